@@ -1,0 +1,143 @@
+#include "core/config.h"
+
+#include "buildsettings.h"
+
+#include <QtGlobal>
+
+namespace {
+
+QString setting(const char *envName, const char *builtIn)
+{
+    const QString fromEnv = qEnvironmentVariable(envName).trimmed();
+    return fromEnv.isEmpty() ? QString::fromUtf8(builtIn) : fromEnv;
+}
+
+QString withTrailingSlash(QString url)
+{
+    if (!url.endsWith(u'/'))
+        url += u'/';
+    return url;
+}
+
+QString withoutTrailingSlash(QString url)
+{
+    while (url.endsWith(u'/'))
+        url.chop(1);
+    return url;
+}
+
+// A specific variable wins over SCRIVLO_BACKEND, which wins over the built-in specific value.
+QString backendSetting(const char *envName, const char *builtIn, const QString &backendPath)
+{
+    if (const QString specific = qEnvironmentVariable(envName).trimmed(); !specific.isEmpty())
+        return specific;
+    const QString backend = setting("SCRIVLO_BACKEND", BuildSettings::backend);
+    if (!backend.isEmpty())
+        return withTrailingSlash(backend) + backendPath;
+    return QString::fromUtf8(builtIn);
+}
+
+QUrl url(const QString &text)
+{
+    return QUrl(text, QUrl::StrictMode);
+}
+
+} // namespace
+
+namespace Config {
+
+QUrl serverURL()
+{
+    return url(withTrailingSlash(backendSetting("SCRIVLO_SERVER_URL", BuildSettings::serverURL, {})));
+}
+
+QUrl serverEndpoint(const QString &path)
+{
+    return serverURL().resolved(QUrl(path));
+}
+
+QUrl supportURL()
+{
+    return url(withTrailingSlash(setting("SCRIVLO_HELP_URL", BuildSettings::helpURL)));
+}
+
+QUrl privacyURL()
+{
+    return supportURL().resolved(QUrl(QStringLiteral("privacy")));
+}
+
+QUrl iphoneSetupURL()
+{
+    return supportURL().resolved(QUrl(QStringLiteral("iphone")));
+}
+
+QString supportEmail()
+{
+    return setting("SCRIVLO_SUPPORT_EMAIL", BuildSettings::supportEmail);
+}
+
+QUrl identityURL()
+{
+    return url(withTrailingSlash(
+        backendSetting("SCRIVLO_IDENTITY_URL", BuildSettings::identityURL, QStringLiteral("identitytoolkit/v1/"))));
+}
+
+QUrl identityEndpoint(const QString &method)
+{
+    return url(identityURL().toString() + method);
+}
+
+QUrl secureTokenURL()
+{
+    return url(backendSetting("SCRIVLO_SECURETOKEN_URL", BuildSettings::secureTokenURL,
+                              QStringLiteral("securetoken/v1/token")));
+}
+
+QUrl firestoreURL()
+{
+    return url(withTrailingSlash(
+        backendSetting("SCRIVLO_FIRESTORE_URL", BuildSettings::firestoreURL, QStringLiteral("firestore/v1/"))));
+}
+
+QString projectId()
+{
+    return setting("SCRIVLO_PROJECT_ID", BuildSettings::projectId);
+}
+
+QString webAPIKey()
+{
+    return setting("SCRIVLO_WEB_API_KEY", BuildSettings::webAPIKey);
+}
+
+QUrl openAIURL()
+{
+    return url(withoutTrailingSlash(setting("SCRIVLO_OPENAI_URL", BuildSettings::openAIURL)));
+}
+
+QUrl anthropicURL()
+{
+    return url(withoutTrailingSlash(setting("SCRIVLO_ANTHROPIC_URL", BuildSettings::anthropicURL)));
+}
+
+QUrl geminiURL()
+{
+    return url(withoutTrailingSlash(setting("SCRIVLO_GEMINI_URL", BuildSettings::geminiURL)));
+}
+
+QUrl routerURL()
+{
+    return url(withoutTrailingSlash(setting("SCRIVLO_ROUTER_URL", BuildSettings::routerURL)));
+}
+
+QString appId()
+{
+    return QString::fromUtf8(BuildSettings::appId);
+}
+
+QString appVersion()
+{
+    const QString version = QString::fromUtf8(BuildSettings::appVersion).trimmed();
+    return version.isEmpty() ? QStringLiteral("dev") : version;
+}
+
+} // namespace Config

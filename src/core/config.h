@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// The application's endpoints and identity. Each value is a build setting that an environment variable of
+// the same name (SCRIVLO_SERVER_URL, …) overrides; SCRIVLO_BACKEND points the hosted service, identity,
+// secure-token and database endpoints at one self-hosted server, and a more specific variable wins over it.
+// Values are read on every call, so a changed environment takes effect at once.
+namespace Config {
+
+// Base URLs end in "/" so that relative paths ("api/run", "accounts:signUp") resolve beneath them.
+[[nodiscard]] QUrl serverURL();
+[[nodiscard]] QUrl serverEndpoint(const QString &path); // serverURL() with "api/…" appended
+[[nodiscard]] QUrl supportURL();
+[[nodiscard]] QUrl privacyURL();
+[[nodiscard]] QUrl iphoneSetupURL();
+[[nodiscard]] QString supportEmail();
+
+[[nodiscard]] QUrl identityURL(); // Identity Toolkit base, ending in "/v1/"
+// identityURL() with a method such as "accounts:signUp" appended as text (a URL resolver would read
+// "accounts:" as a scheme).
+[[nodiscard]] QUrl identityEndpoint(const QString &method);
+[[nodiscard]] QUrl secureTokenURL(); // the full token endpoint
+[[nodiscard]] QUrl firestoreURL(); // Firestore REST base, ending in "/v1/"
+[[nodiscard]] QString projectId();
+[[nodiscard]] QString webAPIKey();
+
+// Provider bases carry no trailing "/": callers append "/chat/completions", "/v1/messages", ….
+[[nodiscard]] QUrl openAIURL();
+[[nodiscard]] QUrl anthropicURL();
+[[nodiscard]] QUrl geminiURL();
+[[nodiscard]] QUrl routerURL();
+
+[[nodiscard]] QString appId(); // also the Secret Service item service name
+[[nodiscard]] QString appVersion(); // "dev" when built without a version
+
+} // namespace Config

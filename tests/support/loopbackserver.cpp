@@ -1,0 +1,259 @@
+#include "loopbackserver.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrlQuery>
+
+namespace TestSupport {
+
+namespace {
+
+QString routeKey(const QByteArray &method, const QString &path)
+{
+    return QString::fromLatin1(method.toUpper()) + u' ' + path;
+}
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 413:
+        return "Payload Too Large";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
+    }
+}
+
+// Parses one complete request from the front of `buffer`, removing it; nothing while it is incomplete.
+std::optional<RecordedRequest> takeRequest(QByteArray &buffer)
+{
+    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+    if (headerEnd < 0)
+        return std::nullopt;
+    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+
+    RecordedRequest request;
+    request.method = requestLine.value(0);
+    const QByteArray target = requestLine.value(1);
+    const qsizetype questionMark = target.indexOf('?');
+    request.path
+        = QString::fromUtf8(QByteArray::fromPercentEncoding(questionMark < 0 ? target : target.left(questionMark)));
+    if (questionMark >= 0)
+        request.query = QString::fromUtf8(target.mid(questionMark + 1));
+
+    qsizetype contentLength = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        request.headers.append({name, value});
+        if (name.compare("content-length", Qt::CaseInsensitive) == 0)
+            contentLength = value.toLongLong();
+    }
+    const qsizetype bodyStart = headerEnd + 4;
+    if (buffer.size() - bodyStart < contentLength)
+        return std::nullopt;
+    request.body = buffer.mid(bodyStart, contentLength);
+    buffer.remove(0, bodyStart + contentLength);
+    return request;
+}
+
+} // namespace
+
+std::optional<QByteArray> RecordedRequest::header(QByteArrayView name) const
+{
+    for (const auto &[key, value] : headers)
+        if (QByteArrayView(key).compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return std::nullopt;
+}
+
+QJsonValue RecordedRequest::json() const
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (document.isObject())
+        return document.object();
+    if (document.isArray())
+        return document.array();
+    return QJsonValue(QJsonValue::Undefined);
+}
+
+QString RecordedRequest::queryItem(const QString &name) const
+{
+    return QUrlQuery(query).queryItemValue(name, QUrl::FullyDecoded);
+}
+
+ScriptedReply ScriptedReply::json(int status, const QJsonValue &body)
+{
+    const QJsonDocument document = body.isArray() ? QJsonDocument(body.toArray()) : QJsonDocument(body.toObject());
+    return text(status, document.toJson(QJsonDocument::Compact), "application/json");
+}
+
+ScriptedReply ScriptedReply::text(int status, QByteArray body, QByteArray contentType)
+{
+    ScriptedReply reply;
+    reply.status = status;
+    reply.body = std::move(body);
+    reply.headers.append({"Content-Type", std::move(contentType)});
+    return reply;
+}
+
+ScriptedReply ScriptedReply::dropped()
+{
+    ScriptedReply reply;
+    reply.ending = Ending::Drop;
+    return reply;
+}
+
+ScriptedReply ScriptedReply::after(std::chrono::milliseconds wait) const
+{
+    ScriptedReply copy = *this;
+    copy.delay = wait;
+    return copy;
+}
+
+ScriptedReply ScriptedReply::endingWith(Ending how) const
+{
+    ScriptedReply copy = *this;
+    copy.ending = how;
+    return copy;
+}
+
+LoopbackServer::LoopbackServer(QObject *parent)
+    : QObject(parent)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &LoopbackServer::accept);
+    if (!m_server.listen(QHostAddress::LocalHost, 0))
+        qFatal("LoopbackServer: cannot listen on 127.0.0.1: %s", qPrintable(m_server.errorString()));
+}
+
+LoopbackServer::~LoopbackServer() = default;
+
+quint16 LoopbackServer::port() const
+{
+    return m_server.serverPort();
+}
+
+QUrl LoopbackServer::url(const QString &path) const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
+}
+
+void LoopbackServer::on(const QByteArray &method, const QString &path, ScriptedReply reply)
+{
+    on(method, path, [reply](const RecordedRequest &) { return reply; });
+}
+
+void LoopbackServer::on(const QByteArray &method, const QString &path, Handler handler)
+{
+    m_routes.insert(routeKey(method, path), std::move(handler));
+}
+
+void LoopbackServer::enqueue(const QByteArray &method, const QString &path, ScriptedReply reply)
+{
+    m_queued[routeKey(method, path)].append(std::move(reply));
+}
+
+QList<RecordedRequest> LoopbackServer::requests(const QString &path) const
+{
+    QList<RecordedRequest> matching;
+    for (const RecordedRequest &request : m_requests)
+        if (request.path == path)
+            matching.append(request);
+    return matching;
+}
+
+void LoopbackServer::accept()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_buffers.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void LoopbackServer::readFrom(QTcpSocket *socket)
+{
+    QByteArray &buffer = m_buffers[socket];
+    buffer += socket->readAll();
+    while (auto request = takeRequest(buffer)) {
+        m_requests.append(*request);
+        Q_EMIT requestReceived(*request);
+        answer(socket, *request);
+    }
+}
+
+ScriptedReply LoopbackServer::replyFor(const RecordedRequest &request)
+{
+    const QString key = routeKey(request.method, request.path);
+    if (auto queued = m_queued.find(key); queued != m_queued.end() && !queued->isEmpty())
+        return queued->takeFirst();
+    if (auto route = m_routes.constFind(key); route != m_routes.constEnd())
+        return (*route)(request);
+    return ScriptedReply::json(404, QJsonObject{{QStringLiteral("error"), QStringLiteral("no route for ") + key}});
+}
+
+void LoopbackServer::answer(QTcpSocket *socket, const RecordedRequest &request)
+{
+    const ScriptedReply reply = replyFor(request);
+    QPointer<QTcpSocket> guarded(socket);
+    if (reply.delay.count() > 0)
+        QTimer::singleShot(reply.delay, this, [guarded, reply] { send(guarded, reply); });
+    else
+        send(guarded, reply);
+}
+
+void LoopbackServer::send(QPointer<QTcpSocket> socket, const ScriptedReply &reply)
+{
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    if (reply.ending == ScriptedReply::Ending::Drop) {
+        socket->abort();
+        return;
+    }
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+    for (const auto &[name, value] : reply.headers)
+        head += name + ": " + value + "\r\n";
+    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+
+    if (reply.ending == ScriptedReply::Ending::Complete) {
+        socket->write(head + reply.body);
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->write(head + reply.body.left(reply.body.size() / 2));
+    socket->flush();
+    if (reply.ending == ScriptedReply::Ending::CutMidBody)
+        socket->disconnectFromHost();
+}
+
+} // namespace TestSupport

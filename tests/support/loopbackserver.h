@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QTcpSocket;
+
+namespace TestSupport {
+
+// One request as the server received it.
+struct RecordedRequest
+{
+    QByteArray method;
+    QString path; // without the query
+    QString query; // the raw query, without "?"
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    // The value of a header by case-insensitive name, or nothing when it was not sent.
+    [[nodiscard]] std::optional<QByteArray> header(QByteArrayView name) const;
+    // The body parsed as JSON (an object or array), or an undefined value.
+    [[nodiscard]] QJsonValue json() const;
+    [[nodiscard]] QString queryItem(const QString &name) const;
+};
+
+// What the server answers to one request.
+struct ScriptedReply
+{
+    enum class Ending {
+        Complete, // the whole answer
+        Drop, // close the connection without answering
+        CutMidBody, // announce the full length, send half the body, close
+        Stall, // send the headers and half the body, then keep the connection open and silent
+    };
+
+    int status = 200;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    std::chrono::milliseconds delay{0};
+    Ending ending = Ending::Complete;
+
+    [[nodiscard]] static ScriptedReply json(int status, const QJsonValue &body);
+    [[nodiscard]] static ScriptedReply text(int status, QByteArray body, QByteArray contentType = "text/plain");
+    [[nodiscard]] static ScriptedReply dropped();
+    [[nodiscard]] ScriptedReply after(std::chrono::milliseconds wait) const;
+    [[nodiscard]] ScriptedReply endingWith(Ending how) const;
+};
+
+// A scriptable HTTP/1.1 server on 127.0.0.1 at a random port for tests: it records every request and
+// answers each route (method and path) with a scripted reply. One-shot replies queued for a route are used
+// first, in order; then the route's standing reply or handler; anything else gets 404.
+class LoopbackServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Handler = std::function<ScriptedReply(const RecordedRequest &)>;
+
+    explicit LoopbackServer(QObject *parent = nullptr);
+    ~LoopbackServer() override;
+
+    [[nodiscard]] quint16 port() const;
+    // The server's URL with `path` ("/api/run", "/v1/") appended.
+    [[nodiscard]] QUrl url(const QString &path = QStringLiteral("/")) const;
+
+    void on(const QByteArray &method, const QString &path, ScriptedReply reply);
+    void on(const QByteArray &method, const QString &path, Handler handler);
+    void enqueue(const QByteArray &method, const QString &path, ScriptedReply reply);
+
+    [[nodiscard]] const QList<RecordedRequest> &requests() const { return m_requests; }
+    [[nodiscard]] QList<RecordedRequest> requests(const QString &path) const;
+    void clearRequests() { m_requests.clear(); }
+
+Q_SIGNALS:
+    void requestReceived(const TestSupport::RecordedRequest &request);
+
+private:
+    void accept();
+    void readFrom(QTcpSocket *socket);
+    void answer(QTcpSocket *socket, const RecordedRequest &request);
+    [[nodiscard]] ScriptedReply replyFor(const RecordedRequest &request);
+    static void send(QPointer<QTcpSocket> socket, const ScriptedReply &reply);
+
+    QTcpServer m_server;
+    QHash<QString, Handler> m_routes;
+    QHash<QString, QList<ScriptedReply>> m_queued;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    QList<RecordedRequest> m_requests;
+};
+
+} // namespace TestSupport
