@@ -11,8 +11,8 @@ class AppError : public std::exception
 public:
     enum class Kind { Message, Limit };
 
-    [[nodiscard]] static AppError message(QString text) { return AppError(Kind::Message, std::move(text)); }
-    [[nodiscard]] static AppError limit(QString text) { return AppError(Kind::Limit, std::move(text)); }
+    [[nodiscard]] static AppError message(QString text) { return {Kind::Message, std::move(text)}; }
+    [[nodiscard]] static AppError limit(QString text) { return {Kind::Limit, std::move(text)}; }
 
     [[nodiscard]] Kind kind() const noexcept { return m_kind; }
     [[nodiscard]] bool isLimit() const noexcept { return m_kind == Kind::Limit; }

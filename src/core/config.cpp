@@ -29,7 +29,7 @@ QString withoutTrailingSlash(QString url)
 // A specific variable wins over SCRIVLO_BACKEND, which wins over the built-in specific value.
 QString backendSetting(const char *envName, const char *builtIn, const QString &backendPath)
 {
-    if (const QString specific = qEnvironmentVariable(envName).trimmed(); !specific.isEmpty())
+    if (QString specific = qEnvironmentVariable(envName).trimmed(); !specific.isEmpty())
         return specific;
     const QString backend = setting("SCRIVLO_BACKEND", BuildSettings::backend);
     if (!backend.isEmpty())
