@@ -1,12 +1,17 @@
 #include "app/commandline.h"
 
+#include "app/commands.h"
+#include "app/services.h"
 #include "core/config.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QStringList>
 #include <QTextStream>
 
 #include <cstdio>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,17 +29,47 @@ QTextStream &err()
     return stream;
 }
 
-void printHelp()
+// Standard input for the commands: all of it, or for a secret typed at a terminal, one line without echo.
+QString readInput(const QString &prompt, bool secret)
 {
-    out() << "Usage: scrivlo [OPTION]\n"
-             "Reusable AI prompts for any text on your computer.\n"
-             "\n"
-             "Without arguments, Scrivlo starts in your desktop session.\n"
-             "\n"
-             "Options:\n"
-             "  -h, --help     Show this help and exit\n"
-             "  -v, --version  Show the version and exit\n"
-          << Qt::flush;
+    if (secret && isatty(STDIN_FILENO)) {
+        err() << prompt << Qt::flush;
+        termios saved{};
+        const bool canHide = tcgetattr(STDIN_FILENO, &saved) == 0;
+        if (canHide) {
+            termios hidden = saved;
+            hidden.c_lflag &= ~tcflag_t(ECHO);
+            tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
+        }
+        QTextStream in(stdin);
+        const QString line = in.readLine();
+        if (canHide)
+            tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        err() << '\n' << Qt::flush;
+        return line;
+    }
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(in.readAll());
+}
+
+int runCommand(int argc, char **argv, QStringList args)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Scrivlo"));
+    Services services;
+    int status = 1;
+    auto task = Commands::run(services, {out(), err(), &readInput}, std::move(args));
+    task.then([&](int result) {
+        status = result;
+        QCoreApplication::quit();
+    });
+    if (!task.isReady())
+        QCoreApplication::exec();
+    out().flush();
+    err().flush();
+    return status;
 }
 
 bool hasGraphicalSession()
@@ -75,13 +110,15 @@ int main(int argc, char **argv)
 
     const QString &first = args.first();
     if (first == u"-h" || first == u"--help" || first == u"help") {
-        printHelp();
+        out() << Commands::help() << Qt::flush;
         return Ok;
     }
     if (first == u"-v" || first == u"--version") {
         out() << "scrivlo " << Config::appVersion() << '\n' << Qt::flush;
         return Ok;
     }
+    if (Commands::exists(first))
+        return runCommand(argc, argv, args);
     err() << "scrivlo: unknown option or command \"" << first << "\"\n"
           << "Try \"scrivlo --help\" for the options and commands.\n"
           << Qt::flush;

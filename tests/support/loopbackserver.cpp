@@ -58,6 +58,7 @@ std::optional<RecordedRequest> takeRequest(QByteArray &buffer)
     RecordedRequest request;
     request.method = requestLine.value(0);
     const QByteArray target = requestLine.value(1);
+    request.target = target;
     const qsizetype questionMark = target.indexOf('?');
     request.path
         = QString::fromUtf8(QByteArray::fromPercentEncoding(questionMark < 0 ? target : target.left(questionMark)));

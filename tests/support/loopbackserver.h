@@ -21,7 +21,8 @@ namespace TestSupport {
 struct RecordedRequest
 {
     QByteArray method;
-    QString path; // without the query
+    QByteArray target; // the request target exactly as sent
+    QString path;      // percent-decoded, without the query
     QString query; // the raw query, without "?"
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;

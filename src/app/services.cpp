@@ -1,0 +1,7 @@
+#include "app/services.h"
+
+Services::Services()
+    : settings(keychain)
+    , ai(settings, keychain, auth, usage)
+{
+}

@@ -1,0 +1,137 @@
+#include "core/aiservice.h"
+
+#include "core/apperror.h"
+#include "core/appsettings.h"
+#include "core/config.h"
+#include "core/http.h"
+#include "core/json.h"
+#include "core/ownkey.h"
+#include "core/secretstore.h"
+#include "core/timesaved.h"
+#include "core/tokenprovider.h"
+#include "core/usageservice.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+constexpr double kHostedTimeout = 60;
+
+const QString kFence = QStringLiteral("```");
+const QString kOpenMarker = QStringLiteral("<<<");
+const QString kCloseMarker = QStringLiteral(">>>");
+
+} // namespace
+
+AIService::AIService(AppSettings &settings, SecretStore &secrets, TokenProvider &auth, UsageService &usage,
+                     QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_secrets(secrets)
+    , m_auth(auth)
+    , m_usage(usage)
+{
+}
+
+QString AIService::systemPrompt()
+{
+    return QStringLiteral(
+        "You are Scrivlo AI, a writing assistant inside a desktop app. Apply the user's instruction to the provided "
+        "text. Return ONLY the resulting text: no preamble, no quotes around it, no explanations, no markdown code "
+        "fences. Keep the original language of the text unless the instruction asks for another language. Keep "
+        "names, numbers, links and facts unchanged unless asked.");
+}
+
+QString AIService::userMessage(const QString &instruction, const QString &text)
+{
+    return QStringLiteral("Instruction:\n") + instruction + QStringLiteral("\n\nText:\n") + kOpenMarker + u'\n'
+        + text + u'\n' + kCloseMarker;
+}
+
+QString AIService::clean(QString answer)
+{
+    answer = answer.trimmed();
+    if (answer.startsWith(kFence)) {
+        QStringList lines = answer.split(u'\n');
+        lines.removeFirst();
+        if (!lines.isEmpty() && lines.last().trimmed().startsWith(kFence))
+            lines.removeLast();
+        answer = lines.join(u'\n').trimmed();
+    }
+    if (answer.startsWith(kOpenMarker))
+        answer = answer.mid(kOpenMarker.size()).trimmed();
+    if (answer.endsWith(kCloseMarker))
+        answer = answer.left(answer.size() - kCloseMarker.size()).trimmed();
+    return answer;
+}
+
+QCoro::Task<RunResult> AIService::run(QString instruction, QString text)
+{
+    const Provider provider = m_settings.provider();
+    if (provider == Provider::Scrivlo)
+        co_return co_await runScrivlo(std::move(instruction), std::move(text));
+    co_return co_await runOwnKey(provider, std::move(instruction), std::move(text));
+}
+
+QCoro::Task<RunResult> AIService::runOwnKey(Provider provider, QString instruction, QString text)
+{
+    const std::optional<QString> key = co_await m_secrets.get(Providers::keyItemName(provider));
+    if (!key || key->isEmpty())
+        throw AppError::message(QStringLiteral("Add your ") + Providers::title(provider)
+                                + QStringLiteral(" API key in Settings → AI Model, or switch back to Scrivlo AI."));
+    const QString model = m_settings.model(provider);
+    if (model.isEmpty())
+        throw AppError::message(QStringLiteral("Choose a model in Settings → AI Model."));
+
+    QElapsedTimer clock;
+    clock.start();
+    const OwnKey::Answer answer = co_await OwnKey::run(provider, *key, model, systemPrompt(),
+                                                       userMessage(instruction, text), m_settings.customBaseURL());
+    RunResult result{clean(answer.text), answer.tokens, 0};
+    if (result.output.isEmpty())
+        throw AppError::message(QStringLiteral("The model returned an empty answer. Please try again."));
+    result.secondsSaved = TimeSaved::seconds(result.output, double(clock.nsecsElapsed()) / 1e9);
+    co_await m_usage.recordOwnKey(result.tokens, result.secondsSaved);
+    co_return result;
+}
+
+QCoro::Task<RunResult> AIService::runScrivlo(QString instruction, QString text)
+{
+    const QJsonObject body{{QStringLiteral("instruction"), instruction}, {QStringLiteral("text"), text}};
+    for (bool retryAllowed = true;; retryAllowed = false) {
+        const QString token = co_await m_auth.token();
+        const HTTP::Headers headers{{QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token.toUtf8()}};
+        const HTTP::Response response = co_await HTTP::json(Config::serverEndpoint(QStringLiteral("api/run")),
+                                                            QByteArrayLiteral("POST"), headers, body, kHostedTimeout);
+        const QJsonObject answer = Json::objectOrEmpty(response.body);
+
+        if (response.status == 401 && retryAllowed) {
+            m_auth.expireToken();
+            continue;
+        }
+        if (response.status == 200) {
+            RunResult result{clean(Json::string(answer, u"output").value_or(QString())),
+                             Json::integer(answer, u"tokens").value_or(0),
+                             Json::integer(answer, u"secondsSaved").value_or(0)};
+            m_usage.applyServerRun(result.tokens, result.secondsSaved, Json::integer(answer, u"remaining"));
+            co_return result;
+        }
+        const std::optional<QString> message = Json::string(answer, u"message");
+        if (response.status == 429) {
+            m_usage.markLimitReached();
+            throw AppError::limit(message.value_or(QStringLiteral(
+                "You've used all of today's Scrivlo AI runs. Add your own API key in Settings for unlimited runs.")));
+        }
+        throw AppError::message(
+            message.value_or(QStringLiteral("Scrivlo AI is unavailable right now. Please try again.")));
+    }
+}
+
+QCoro::Task<> AIService::test(Provider provider)
+{
+    const std::optional<QString> key = co_await m_secrets.get(Providers::keyItemName(provider));
+    if (!key || key->isEmpty())
+        throw AppError::message(QStringLiteral("Add an API key first."));
+    co_await OwnKey::run(provider, *key, m_settings.model(provider), QStringLiteral("Reply with the single word OK."),
+                         QStringLiteral("Ping"), m_settings.customBaseURL());
+}

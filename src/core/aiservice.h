@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/provider.h"
+
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+class AppSettings;
+class SecretStore;
+class TokenProvider;
+class UsageService;
+
+// The result of one run.
+struct RunResult
+{
+    QString output; // cleaned
+    qint64 tokens = 0;
+    qint64 secondsSaved = 0;
+};
+
+// Turns an instruction and a text into the rewritten text, from the hosted service or the user's own
+// provider as the settings choose. It keeps no state: everything is read at call time.
+class AIService : public QObject
+{
+    Q_OBJECT
+
+public:
+    AIService(AppSettings &settings, SecretStore &secrets, TokenProvider &auth, UsageService &usage,
+              QObject *parent = nullptr);
+
+    // Throws AppError with the text to show. A run that fails records no usage (except that a hosted 429
+    // marks today's allowance as used up).
+    [[nodiscard]] QCoro::Task<RunResult> run(QString instruction, QString text);
+
+    // Checks that `provider` accepts the stored key and the chosen model; records nothing.
+    [[nodiscard]] QCoro::Task<> test(Provider provider);
+
+    // Strips surrounding whitespace, one leading code fence (and its closing fence) and the text markers.
+    [[nodiscard]] static QString clean(QString answer);
+    [[nodiscard]] static QString systemPrompt();
+    [[nodiscard]] static QString userMessage(const QString &instruction, const QString &text);
+
+private:
+    [[nodiscard]] QCoro::Task<RunResult> runScrivlo(QString instruction, QString text);
+    [[nodiscard]] QCoro::Task<RunResult> runOwnKey(Provider provider, QString instruction, QString text);
+
+    AppSettings &m_settings;
+    SecretStore &m_secrets;
+    TokenProvider &m_auth;
+    UsageService &m_usage;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+// Where secrets live: short UTF-8 strings stored under an item name. The desktop implementation is the
+// Secret Service (cloud/keychain.h); nothing secret is ever written anywhere else.
+class SecretStore
+{
+public:
+    virtual ~SecretStore() = default;
+
+    // The stored value, or nothing when the item is absent or the store cannot be reached.
+    [[nodiscard]] virtual QCoro::Task<std::optional<QString>> get(QString name) = 0;
+
+    // Removes the item, then stores `value` when it is present and not empty. Returns false when the store
+    // could not be reached, so that the caller can tell the user instead of losing the secret silently.
+    [[nodiscard]] virtual QCoro::Task<bool> set(std::optional<QString> value, QString name) = 0;
+};

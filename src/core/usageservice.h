@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QObject>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+// Runs, tokens and seconds saved on one UTC day.
+struct DayStat
+{
+    qint64 runs = 0;
+    qint64 tokens = 0;
+    qint64 seconds = 0;
+
+    friend bool operator==(const DayStat &, const DayStat &) = default;
+    DayStat &operator+=(const DayStat &other);
+};
+
+// One day of a chart: the start of the UTC day and its stat.
+struct DayPoint
+{
+    QDateTime date;
+    DayStat stat;
+};
+
+// Usage counters of the last thirty UTC days, in two buckets: runs on the hosted service and runs with the
+// user's own key. Recording is local and immediate; the database side joins when an account is signed in.
+class UsageService : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(qint64 usedToday READ usedToday NOTIFY changed)
+    Q_PROPERTY(qint64 remainingToday READ remainingToday NOTIFY changed)
+    Q_PROPERTY(bool loaded READ isLoaded NOTIFY changed)
+
+public:
+    static constexpr qint64 dailyAllowance = 50;
+
+    explicit UsageService(QObject *parent = nullptr);
+
+    // "yyyy-MM-dd" of the UTC calendar day of `instant`.
+    [[nodiscard]] static QString dayKey(const QDateTime &instant);
+
+    // Counts one own-key run today.
+    [[nodiscard]] QCoro::Task<> recordOwnKey(qint64 tokens, qint64 seconds);
+    // Counts one hosted run; with `remaining`, today's count follows the service's own: 50 − remaining.
+    void applyServerRun(qint64 tokens, qint64 seconds, std::optional<qint64> remaining);
+    // Today's hosted allowance is used up: the count becomes at least 50.
+    void markLimitReached();
+    void clear();
+
+    [[nodiscard]] qint64 usedToday() const;
+    [[nodiscard]] qint64 remainingToday() const;
+    [[nodiscard]] bool isLoaded() const { return m_loaded; }
+    [[nodiscard]] const QMap<QString, DayStat> &scrivlo() const { return m_scrivlo; }
+    [[nodiscard]] const QMap<QString, DayStat> &ownKey() const { return m_ownKey; }
+
+    // `days` points ending today, oldest first, each the sum of both buckets.
+    [[nodiscard]] QList<DayPoint> series(int days) const;
+    [[nodiscard]] DayStat totals(int days) const;
+
+    // Tests move time; the app leaves the system clock.
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    [[nodiscard]] QString today() const { return dayKey(m_now()); }
+
+    QMap<QString, DayStat> m_scrivlo;
+    QMap<QString, DayStat> m_ownKey;
+    bool m_loaded = false;
+    std::function<QDateTime()> m_now = &QDateTime::currentDateTimeUtc;
+};
