@@ -1,37 +1,73 @@
+#include "loopbackserver.h"
+#include "taskrunner.h"
+
+#include <QCoro/QCoroProcess>
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
-// The real scrivlo binary, as a terminal user runs it.
+using namespace TestSupport;
+
+// The real scrivlo binary, as a terminal user or a script runs it.
 class TestCommandLine : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    void init();
     void options_data();
     void options();
     void desktopWithoutDisplayExplainsAndFails();
+    void usageErrors_data();
+    void usageErrors();
+    void settingsRoundTrip();
+    void runsAPromptWithAnOwnKeyEndToEnd();
+    void keyWithoutSecretServiceIsReported();
 
 private:
     struct Result
     {
-        int exitCode;
+        int exitCode = -1;
         QString out;
         QString err;
     };
-    static Result run(const QStringList &args,
-                      const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
-    {
+    Result run(const QStringList &args, const QByteArray &input = {});
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<LoopbackServer> m_server;
+    QProcessEnvironment m_env;
+};
+
+void TestCommandLine::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    m_server = std::make_unique<LoopbackServer>();
+    m_env = QProcessEnvironment::systemEnvironment();
+    m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral("config")));
+    m_env.insert(QStringLiteral("XDG_DATA_HOME"), m_home->filePath(QStringLiteral("data")));
+    for (const char *name : {"SCRIVLO_OPENAI_URL", "SCRIVLO_SERVER_URL", "SCRIVLO_BACKEND"})
+        m_env.insert(QString::fromLatin1(name), m_server->url(QStringLiteral("/v1")).toString());
+}
+
+TestCommandLine::Result TestCommandLine::run(const QStringList &args, const QByteArray &input)
+{
+    // The process runs while this event loop keeps serving the loopback server it talks to.
+    auto task = [](QStringList args, QByteArray input, QProcessEnvironment env) -> QCoro::Task<Result> {
         QProcess process;
         process.setProcessEnvironment(env);
-        process.start(QStringLiteral(SCRIVLO_BINARY), args);
-        if (!process.waitForFinished(20000)) {
-            process.kill();
-            process.waitForFinished();
-        }
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
-    }
-};
+        co_await qCoro(process).start(QStringLiteral(SCRIVLO_BINARY), args);
+        process.write(input);
+        process.closeWriteChannel();
+        co_await qCoro(process).waitForFinished(std::chrono::seconds(30));
+        co_return Result{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                         QString::fromUtf8(process.readAllStandardOutput()),
+                         QString::fromUtf8(process.readAllStandardError())};
+    };
+    return runTask(task(args, input, m_env), std::chrono::seconds(40));
+}
 
 void TestCommandLine::options_data()
 {
@@ -39,14 +75,13 @@ void TestCommandLine::options_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("stdoutPattern");
     QTest::addColumn<QString>("stderrPattern");
-    QTest::newRow("--version") << QStringList{"--version"} << 0 << "^scrivlo \\S+\\n$"
-                               << "^$";
-    QTest::newRow("-v") << QStringList{"-v"} << 0 << "^scrivlo \\S+\\n$"
-                        << "^$";
-    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: scrivlo.*--version"
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "^scrivlo \\S+\\n$" << "^$";
+    QTest::newRow("-v") << QStringList{"-v"} << 0 << "^scrivlo \\S+\\n$" << "^$";
+    QTest::newRow("--help") << QStringList{"--help"} << 0
+                            << "Usage: scrivlo.*run PROMPT.*run --instruction.*prompts.*provider.*model PROVIDER.*"
+                               "settings.*key set.*key remove.*key test.*--version"
                             << "^$";
-    QTest::newRow("unknown") << QStringList{"--frobnicate"} << 2 << "^$"
-                             << "unknown option.*--help";
+    QTest::newRow("unknown") << QStringList{"--frobnicate"} << 2 << "^$" << "unknown option.*--help";
 }
 
 void TestCommandLine::options()
@@ -64,12 +99,123 @@ void TestCommandLine::options()
 
 void TestCommandLine::desktopWithoutDisplayExplainsAndFails()
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(QString::fromLatin1(name));
-    const Result result = run({}, env);
+        m_env.remove(QString::fromLatin1(name));
+    const Result result = run({});
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.err.contains("graphical session"), qPrintable(result.err));
+}
+
+void TestCommandLine::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("run without prompt") << QStringList{"run"} << "which prompt?";
+    QTest::newRow("run without text") << QStringList{"run", "1"} << "no text to work on";
+    QTest::newRow("instruction without text") << QStringList{"run", "--instruction"} << "needs the instruction";
+    QTest::newRow("unknown provider") << QStringList{"provider", "skynet"} << "unknown provider \"skynet\"";
+    QTest::newRow("model without provider") << QStringList{"model"} << "give a provider";
+    QTest::newRow("unknown setting") << QStringList{"settings", "colour", "red"} << "unknown setting \"colour\"";
+    QTest::newRow("setting of the wrong type") << QStringList{"settings", "autoReplace", "7x"} << "not a valid value";
+    QTest::newRow("key for the hosted service") << QStringList{"key", "set", "scrivlo"} << "needs no key";
+    QTest::newRow("unknown key action") << QStringList{"key", "show", "openai"} << "unknown action";
+    QTest::newRow("empty key") << QStringList{"key", "set", "gemini"} << "no key on standard input";
+}
+
+void TestCommandLine::usageErrors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    const Result result = run(args);
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.startsWith("scrivlo: " + message) || result.err.contains(message), qPrintable(result.err));
+    QVERIFY2(result.err.contains("\nUsage: scrivlo "), qPrintable(result.err));
+    QVERIFY(result.out.isEmpty());
+}
+
+void TestCommandLine::settingsRoundTrip()
+{
+    QCOMPARE(run({"settings", "autoReplace", "false"}).exitCode, 0);
+    QCOMPARE(run({"settings", "edgeTabOpacity", "0.5"}).exitCode, 0);
+    QCOMPARE(run({"model", "gemini", " gemini-2.5-pro "}).exitCode, 0);
+    QCOMPARE(run({"provider", "gemini"}).exitCode, 0);
+
+    QCOMPARE(run({"settings", "autoReplace"}).out, QStringLiteral("false\n"));
+    QCOMPARE(run({"model", "gemini"}).out, QStringLiteral("gemini-2.5-pro\n"));
+    QCOMPARE(run({"provider"}).out, QStringLiteral("gemini\n"));
+    const QStringList all = run({"settings"}).out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(all.size(), 12);
+    QVERIFY(all.contains("edgeTabOpacity=0.5"));
+    QVERIFY(all.contains("provider=gemini"));
+}
+
+void TestCommandLine::runsAPromptWithAnOwnKeyEndToEnd()
+{
+    if (qEnvironmentVariableIsEmpty("SCRIVLO_TEST_SESSION"))
+        QSKIP("stores a key: needs the private Secret Service of scripts/test");
+    m_server->on("POST", QStringLiteral("/v1/chat/completions"), [](const RecordedRequest &request) {
+        const bool goodKey = request.header("Authorization") == "Bearer sk-e2e-секрет";
+        return ScriptedReply::json(goodKey ? 200 : 401,
+                                   QJsonObject{{"choices", QJsonArray{QJsonObject{
+                                                               {"message", QJsonObject{{"content", "```\nThe cat sat.\n```"}}}}}},
+                                               {"usage", QJsonObject{{"total_tokens", 30}}}});
+    });
+
+    Result result = run({"run", "grammar", "teh", "cat", "sat"});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.err, QStringLiteral("Please sign in again.\n")); // hosted service without an account
+
+    QCOMPARE(run({"provider", "openai"}).exitCode, 0);
+    result = run({"run", "grammar", "teh cat"});
+    QCOMPARE(result.err, QStringLiteral("Add your OpenAI API key in Settings → AI Model, or switch back to Scrivlo AI.\n"));
+    QVERIFY(m_server->requests().isEmpty());
+
+    result = run({"key", "set", "openai"}, "  sk-e2e-секрет\n");
+    QCOMPARE(result.exitCode, 0);
+    result = run({"run", "grammar", "teh", "cat", "sat"});
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.out, QStringLiteral("The cat sat.\n"));
+    QCOMPARE(result.exitCode, 0);
+
+    const QJsonObject body = m_server->requests().last().json().toObject();
+    QCOMPARE(body["model"].toString(), QStringLiteral("gpt-5-mini"));
+    QCOMPARE(body["messages"].toArray()[1].toObject()["content"].toString(),
+             QStringLiteral("Instruction:\nFix spelling, grammar and punctuation. Do not change anything else.\n\n"
+                            "Text:\n<<<\nteh cat sat\n>>>"));
+
+    result = run({"run", "--instruction", "Shout it."}, "piped\ntext");
+    QCOMPARE(result.exitCode, 0);
+    const QJsonArray messages = m_server->requests().last().json().toObject()["messages"].toArray();
+    QCOMPARE(messages[1].toObject()["content"].toString(), QStringLiteral("Instruction:\nShout it.\n\nText:\n<<<\npiped\ntext\n>>>"));
+
+    result = run({"key", "test", "openai"});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.out.startsWith("OpenAI accepted your key"), qPrintable(result.out));
+
+    result = run({"key", "set", "openai"}, "sk-wrong");
+    result = run({"run", "1", "x"});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.err, QStringLiteral("OpenAI rejected your API key. Check it in Settings → AI Model.\n"));
+
+    QCOMPARE(run({"key", "remove", "openai"}).exitCode, 0);
+    result = run({"key", "test", "openai"});
+    QCOMPARE(result.err, QStringLiteral("Add an API key first.\n"));
+
+    // Nothing secret reaches the settings file.
+    QDirIterator files(m_home->path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(!file.readAll().contains("sk-e2e"), qPrintable(file.fileName()));
+    }
+}
+
+void TestCommandLine::keyWithoutSecretServiceIsReported()
+{
+    m_env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+    const Result result = run({"key", "set", "anthropic"}, "sk-lost");
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.startsWith("No secure storage is available"), qPrintable(result.err));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
