@@ -1,0 +1,70 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// SQLite, one connection per worker thread (WAL lets readers run beside the one writer). Values reach SQL
+// only as bound parameters.
+class Database
+{
+public:
+    class Error : public std::runtime_error
+    {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
+    class Statement
+    {
+    public:
+        Statement(sqlite3 *db, std::string_view sql);
+        ~Statement();
+        Statement(const Statement &) = delete;
+        Statement &operator=(const Statement &) = delete;
+
+        Statement &bind(int index, std::string_view text);
+        Statement &bind(int index, int64_t number);
+        Statement &bindNull(int index);
+        bool step(); // true while a row is available
+        void run() { while (step()) {} }
+
+        [[nodiscard]] std::string text(int column) const;
+        [[nodiscard]] int64_t integer(int column) const;
+        [[nodiscard]] bool isNull(int column) const;
+
+    private:
+        sqlite3 *m_db;
+        sqlite3_stmt *m_statement = nullptr;
+    };
+
+    // BEGIN IMMEDIATE … COMMIT, rolled back when left by an exception.
+    class Transaction
+    {
+    public:
+        explicit Transaction(Database &db);
+        ~Transaction();
+        void commit();
+
+    private:
+        Database &m_db;
+        bool m_done = false;
+    };
+
+    explicit Database(std::string path);
+
+    // Creates the schema; call once at start-up from the main thread.
+    void migrate();
+
+    Statement prepare(std::string_view sql);
+    void exec(std::string_view sql);
+    [[nodiscard]] int64_t changes();
+
+private:
+    sqlite3 *connection();
+    std::string m_path;
+};

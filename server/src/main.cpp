@@ -1,0 +1,106 @@
+#include "api.h"
+#include "context.h"
+#include "crypto.h"
+#include "documents.h"
+#include "identity.h"
+#include "router.h"
+#include "serverconfig.h"
+
+#include <httplib.h>
+
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#ifndef SCRIVLO_SERVER_VERSION
+#define SCRIVLO_SERVER_VERSION "dev"
+#endif
+
+int main(int argc, char **argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+        std::fputs(ServerConfig::usage().c_str(), stdout);
+        return 0;
+    }
+    if (!args.empty() && (args[0] == "--version" || args[0] == "-v")) {
+        std::printf("scrivlo-server %s\n", SCRIVLO_SERVER_VERSION);
+        return 0;
+    }
+    if (!crypto::init()) {
+        std::fputs("scrivlo-server: libsodium could not start\n", stderr);
+        return 1;
+    }
+    ServerConfig config;
+    if (auto error = config.parse(args)) {
+        std::fprintf(stderr, "scrivlo-server: %s\nTry \"scrivlo-server --help\".\n", error->c_str());
+        return 2;
+    }
+    if (auto error = config.prepare()) {
+        std::fprintf(stderr, "scrivlo-server: %s\n", error->c_str());
+        return 1;
+    }
+
+    // Signals are taken by one thread of our own, so that a stop is an orderly one.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    ServerContext context(config);
+    try {
+        context.db.migrate();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "scrivlo-server: %s\n", error.what());
+        return 1;
+    }
+
+    Router router;
+    addIdentityRoutes(router, context);
+    addDocumentRoutes(router, context);
+    router.add("GET", "/healthz", [](const httplib::Request &, httplib::Response &response) {
+        api::send(response, 200, {{"status", "ok"}});
+    });
+
+    httplib::Server http;
+    http.set_payload_max_length(config.maxBodyBytes);
+    http.set_read_timeout(30);
+    http.set_write_timeout(30);
+    const auto dispatch = [&router](const httplib::Request &request, httplib::Response &response) {
+        router.dispatch(request, response);
+    };
+    http.Get(".*", dispatch).Post(".*", dispatch).Patch(".*", dispatch).Delete(".*", dispatch).Put(".*", dispatch)
+        .Options(".*", dispatch);
+    // Errors httplib answers by itself (oversize bodies, unparsable requests) get the service's shape too.
+    http.set_error_handler([](const httplib::Request &, httplib::Response &response) {
+        if (response.body.empty())
+            api::sendError(response, ApiError(response.status, response.status == 413 ? "Request body too large."
+                                                                                       : "Bad request."));
+    });
+    http.set_exception_handler([](const httplib::Request &, httplib::Response &response, std::exception_ptr) {
+        api::sendError(response, ApiError(500, "Internal error."));
+    });
+
+    const int port = config.port == 0 ? http.bind_to_any_port(config.host) : config.port;
+    if (port <= 0 || (config.port != 0 && !http.bind_to_port(config.host, config.port))) {
+        std::fprintf(stderr, "scrivlo-server: cannot listen on %s:%d\n", config.host.c_str(), config.port);
+        return 1;
+    }
+    std::printf("scrivlo-server listening on http://%s:%d\n", config.host.c_str(), port);
+    std::printf("web API key: %s\n", config.webAPIKey.c_str());
+    std::printf("project id: %s\n", config.projectId.c_str());
+    std::fflush(stdout);
+
+    std::thread stopper([&http, signals] {
+        int received = 0;
+        sigwait(&signals, &received);
+        http.stop();
+    });
+    http.listen_after_bind();
+    if (stopper.joinable()) {
+        pthread_kill(stopper.native_handle(), SIGTERM);
+        stopper.join();
+    }
+    return 0;
+}

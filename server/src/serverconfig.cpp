@@ -1,0 +1,150 @@
+#include "serverconfig.h"
+
+#include "crypto.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string env(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string trimmed(std::string text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+bool readFile(const fs::path &path, std::string &out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    out.assign(std::istreambuf_iterator<char>(in), {});
+    out = trimmed(out);
+    return true;
+}
+
+bool writePrivateFile(const fs::path &path, const std::string &content, mode_t mode)
+{
+    const mode_t old = umask(0077);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content << '\n';
+    umask(old);
+    out.close();
+    return out.good() && chmod(path.c_str(), mode) == 0;
+}
+
+// A key kept in the data folder: read when present, generated once otherwise.
+std::optional<std::string> keepKey(std::string &key, const fs::path &path, mode_t mode, size_t bytes)
+{
+    if (!key.empty())
+        return std::nullopt;
+    if (readFile(path, key) && !key.empty())
+        return std::nullopt;
+    key = crypto::randomToken(bytes);
+    if (!writePrivateFile(path, key, mode))
+        return "cannot write " + path.string();
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> ServerConfig::parse(const std::vector<std::string> &args)
+{
+    std::string listen = env("SCRIVLO_LISTEN");
+    if (const auto v = env("SCRIVLO_DATA"); !v.empty()) dataDir = v;
+    if (const auto v = env("SCRIVLO_WEB_API_KEY"); !v.empty()) webAPIKey = v;
+    if (const auto v = env("SCRIVLO_PROJECT_ID"); !v.empty()) projectId = v;
+    if (const auto v = env("SCRIVLO_SIGNING_KEY"); !v.empty()) signingKey = v;
+    if (const auto v = env("SCRIVLO_SIGNING_KEY_FILE"); !v.empty()) signingKeyFile = v;
+    if (const auto v = env("SCRIVLO_PUBLIC_URL"); !v.empty()) publicURL = v;
+
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string &flag = args[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= args.size())
+                return std::nullopt;
+            return args[++i];
+        };
+        std::optional<std::string> v;
+        if (flag == "--listen" && (v = value())) listen = *v;
+        else if (flag == "--data" && (v = value())) dataDir = *v;
+        else if (flag == "--web-api-key" && (v = value())) webAPIKey = *v;
+        else if (flag == "--project-id" && (v = value())) projectId = *v;
+        else if (flag == "--signing-key-file" && (v = value())) signingKeyFile = *v;
+        else if (flag == "--public-url" && (v = value())) publicURL = *v;
+        else if (flag == "--max-body" && (v = value())) maxBodyBytes = std::strtoull(v->c_str(), nullptr, 10);
+        else
+            return "unknown option or missing value: " + flag;
+    }
+
+    if (!listen.empty()) {
+        const auto colon = listen.rfind(':');
+        if (colon == std::string::npos)
+            return "--listen needs HOST:PORT";
+        host = listen.substr(0, colon);
+        char *end = nullptr;
+        const long number = std::strtol(listen.c_str() + colon + 1, &end, 10);
+        if (*end != '\0' || number < 0 || number > 65535)
+            return "--listen needs a port from 0 to 65535";
+        port = int(number);
+    }
+    for (const char c : projectId)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-')
+            return "the project id may hold only letters, digits and hyphens";
+    if (projectId.empty() || maxBodyBytes < 1024)
+        return "the project id must not be empty and --max-body must be at least 1024";
+    return std::nullopt;
+}
+
+std::optional<std::string> ServerConfig::prepare()
+{
+    std::error_code error;
+    fs::create_directories(dataDir, error);
+    if (error)
+        return "cannot create the data folder " + dataDir + ": " + error.message();
+    fs::permissions(dataDir, fs::perms::owner_all, fs::perm_options::replace, error);
+
+    if (signingKey.empty() && !signingKeyFile.empty()) {
+        if (!readFile(signingKeyFile, signingKey) || signingKey.empty())
+            return "cannot read the signing key from " + signingKeyFile;
+    }
+    if (auto failed = keepKey(signingKey, fs::path(dataDir) / "signing.key", 0600, 32))
+        return failed;
+    if (auto failed = keepKey(webAPIKey, fs::path(dataDir) / "web-api-key", 0644, 27))
+        return failed;
+    if (publicURL.empty())
+        publicURL = "http://" + (host == "0.0.0.0" ? std::string("127.0.0.1") : host) + ':' + std::to_string(port);
+    while (!publicURL.empty() && publicURL.back() == '/')
+        publicURL.pop_back();
+    return std::nullopt;
+}
+
+std::string ServerConfig::usage()
+{
+    return R"(Usage: scrivlo-server [OPTION…]
+Scrivlo's own server: accounts, secure tokens and documents for the Scrivlo app.
+
+  --listen HOST:PORT        address to serve plain HTTP on (default 127.0.0.1:8787; port 0 picks one)
+  --data DIR                data folder: database, keys, password-reset outbox (default ./scrivlo-data)
+  --web-api-key KEY         public key that apps send as ?key= (default: generated into the data folder)
+  --project-id ID           project under which documents live (default scrivlo-app)
+  --signing-key-file FILE   secret key that signs identity tokens (default: generated into the data folder)
+  --public-url URL          address users reach this server at, for password-reset links
+  --max-body BYTES          largest request body accepted (default 1048576)
+
+Each option can also come from the environment: SCRIVLO_LISTEN, SCRIVLO_DATA, SCRIVLO_WEB_API_KEY,
+SCRIVLO_PROJECT_ID, SCRIVLO_SIGNING_KEY (the key itself) or SCRIVLO_SIGNING_KEY_FILE, SCRIVLO_PUBLIC_URL.
+Serve it behind a reverse proxy that terminates TLS.
+)";
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Everything an operator can set, from flags first and the environment second.
+struct ServerConfig
+{
+    std::string host = "127.0.0.1";
+    int port = 8787;
+    std::string dataDir = "./scrivlo-data";
+    std::string webAPIKey;      // public: names this server to apps
+    std::string projectId = "scrivlo-app";
+    std::string signingKey;     // secret: never printed
+    std::string signingKeyFile;
+    std::string publicURL;      // where users reach this server (password-reset links); default from host:port
+    size_t maxBodyBytes = 1 << 20;
+
+    // Parses argv and the environment. Returns an error text for the operator, or nothing.
+    std::optional<std::string> parse(const std::vector<std::string> &args);
+
+    // Creates the data folder and fills in the keys that were not given: the signing key from its file, or
+    // generated into the data folder (mode 0600); the web API key likewise (it is public).
+    std::optional<std::string> prepare();
+
+    static std::string usage();
+};

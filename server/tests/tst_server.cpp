@@ -1,0 +1,550 @@
+#include "crypto.h"
+#include "database.h"
+#include "serverprocess.h"
+#include "tokens.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+// Compares anything nlohmann::json can hold, printing both sides when they differ.
+#define JSON_COMPARE(actual, expected)                                                                          \
+    do {                                                                                                       \
+        const json actual_ = (actual);                                                                         \
+        const json expected_ = (expected);                                                                     \
+        QVERIFY2(actual_ == expected_, (actual_.dump() + " != " + expected_.dump()).c_str());                  \
+    } while (false)
+
+namespace {
+
+struct Session
+{
+    std::string uid;
+    std::string idToken;
+    std::string refreshToken;
+};
+
+std::string errorOf(const ServerProcess::Reply &reply)
+{
+    return reply.body.is_object() && reply.body.contains("error") ? reply.body["error"].value("message", "") : "";
+}
+
+json field(const char *kind, const json &value)
+{
+    return {{kind, value}};
+}
+
+} // namespace
+
+// scrivlo-server over real HTTP on loopback: identity, secure token and documents, as the app speaks them.
+class TestServer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void signUpAndSignIn();
+    void identityErrors_data();
+    void identityErrors();
+    void updatesDisplayName();
+    void passwordResetLinkIsSingleUseAndEndsSessions();
+    void refreshTokensRotate();
+    void expiredAndForgedIdTokensAreRefused();
+    void documentsRoundTrip();
+    void accountsAreIsolated();
+    void hostedCountersAreReadOnly();
+    void concurrentIncrementsAreNotLost();
+    void listsInPagesOf300();
+    void queryFiltersByString();
+    void pathEscapesAreRefused_data();
+    void pathEscapesAreRefused();
+    void badRequests();
+    void signInIsRateLimited();
+    void dataSurvivesRestartAndKill();
+
+private:
+    Session signUp(const std::string &email, const std::string &password = "secret1");
+    std::string doc(const Session &session, const std::string &rest = {}) const
+    {
+        return m_server->documents() + "/users/" + session.uid + rest;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ServerProcess> m_server;
+};
+
+void TestServer::initTestCase()
+{
+    QVERIFY(crypto::init());
+}
+
+void TestServer::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_server = std::make_unique<ServerProcess>(m_dir->path());
+    QVERIFY(m_server->start());
+}
+
+void TestServer::cleanup()
+{
+    m_server.reset();
+}
+
+Session TestServer::signUp(const std::string &email, const std::string &password)
+{
+    const auto reply =
+        m_server->identity("signUp", {{"email", email}, {"password", password}, {"returnSecureToken", true}});
+    if (reply.status != 200)
+        qFatal("sign-up failed: %s", reply.body.dump().c_str());
+    return {reply.body["localId"], reply.body["idToken"], reply.body["refreshToken"]};
+}
+
+void TestServer::signUpAndSignIn()
+{
+    const auto up = m_server->identity("signUp", {{"email", "Ann@Example.org"}, {"password", "secret1"},
+                                                  {"returnSecureToken", true}});
+    QCOMPARE(up.status, 200);
+    JSON_COMPARE(up.body["kind"], "identitytoolkit#SignupNewUserResponse");
+    JSON_COMPARE(up.body["expiresIn"], "3600");
+    const std::string uid = up.body["localId"];
+    QCOMPARE(uid.size(), size_t(28));
+    QVERIFY(std::all_of(uid.begin(), uid.end(), [](unsigned char c) { return std::isalnum(c); }));
+
+    // Addresses compare without regard to case.
+    const auto in = m_server->identity("signInWithPassword", {{"email", "ann@example.org"}, {"password", "secret1"},
+                                                              {"returnSecureToken", true}});
+    QCOMPARE(in.status, 200);
+    JSON_COMPARE(in.body["localId"], uid);
+    JSON_COMPARE(in.body["email"], "Ann@Example.org");
+    JSON_COMPARE(in.body["displayName"], "");
+    QVERIFY(in.body["idToken"].is_string() && in.body["refreshToken"].is_string());
+    JSON_COMPARE(m_server->call("GET", m_server->documents() + "/users/" + uid, nullptr, in.body["idToken"]).status, 404);
+}
+
+void TestServer::identityErrors_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("existing email") << "signUp" << R"({"email":"taken@example.org","password":"secret1"})"
+                                    << "EMAIL_EXISTS";
+    QTest::newRow("existing email, other case") << "signUp" << R"({"email":"TAKEN@example.org","password":"secret1"})"
+                                                << "EMAIL_EXISTS";
+    QTest::newRow("weak password") << "signUp" << R"({"email":"new@example.org","password":"12345"})"
+                                   << "WEAK_PASSWORD : Password should be at least 6 characters";
+    QTest::newRow("invalid email") << "signUp" << R"({"email":"not an address","password":"secret1"})"
+                                   << "INVALID_EMAIL";
+    QTest::newRow("missing email") << "signUp" << R"({"password":"secret1"})" << "MISSING_EMAIL";
+    QTest::newRow("missing password") << "signUp" << R"({"email":"new@example.org"})" << "MISSING_PASSWORD";
+    QTest::newRow("wrong password") << "signInWithPassword" << R"({"email":"taken@example.org","password":"wrong!!"})"
+                                    << "INVALID_LOGIN_CREDENTIALS";
+    QTest::newRow("unknown account") << "signInWithPassword"
+                                     << R"({"email":"nobody@example.org","password":"secret1"})"
+                                     << "INVALID_LOGIN_CREDENTIALS";
+    QTest::newRow("update with a bad token") << "update" << R"({"idToken":"a.b.c","displayName":"X"})"
+                                             << "INVALID_ID_TOKEN";
+    QTest::newRow("reset of an unknown type") << "sendOobCode" << R"({"requestType":"VERIFY_EMAIL","email":"a@b.co"})"
+                                              << "INVALID_REQ_TYPE : Only PASSWORD_RESET is supported.";
+    QTest::newRow("not an object") << "signUp" << "[1,2]" << "Invalid JSON payload received. Expected an object.";
+}
+
+void TestServer::identityErrors()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, body);
+    QFETCH(QString, message);
+    signUp("taken@example.org");
+    const auto reply = m_server->identity(method.toStdString(), json::parse(body.toStdString()));
+    QCOMPARE(reply.status, 400);
+    JSON_COMPARE(errorOf(reply), message.toStdString());
+    JSON_COMPARE(reply.body["error"]["code"], 400);
+
+    const auto keyless = m_server->call("POST", "/identitytoolkit/v1/accounts:" + method.toStdString() + "?key=wrong",
+                                        json::parse(body.toStdString()));
+    QCOMPARE(keyless.status, 400);
+    JSON_COMPARE(errorOf(keyless), "API key not valid. Please pass a valid API key.");
+}
+
+void TestServer::updatesDisplayName()
+{
+    const Session ann = signUp("ann@example.org");
+    const auto reply = m_server->identity("update", {{"idToken", ann.idToken}, {"displayName", "Ann Lee"},
+                                                     {"returnSecureToken", false}});
+    QCOMPARE(reply.status, 200);
+    JSON_COMPARE(reply.body["displayName"], "Ann Lee");
+    QVERIFY(!reply.body.contains("idToken"));
+    const auto in =
+        m_server->identity("signInWithPassword", {{"email", "ann@example.org"}, {"password", "secret1"}});
+    JSON_COMPARE(in.body["displayName"], "Ann Lee");
+}
+
+void TestServer::passwordResetLinkIsSingleUseAndEndsSessions()
+{
+    const Session ann = signUp("ann@example.org");
+    const json known{{"requestType", "PASSWORD_RESET"}, {"email", "ann@example.org"}};
+    const json unknown{{"requestType", "PASSWORD_RESET"}, {"email", "ghost@example.org"}};
+    const auto first = m_server->identity("sendOobCode", known);
+    const auto second = m_server->identity("sendOobCode", unknown);
+    QCOMPARE(first.status, 200);
+    QCOMPARE(second.status, 200);
+    JSON_COMPARE(first.body.size(), second.body.size()); // nothing tells the two apart
+
+    const QStringList mails = QDir(m_dir->filePath("outbox")).entryList(QDir::Files);
+    QCOMPARE(mails.size(), 1);
+    QCOMPARE(QFile(m_dir->filePath("outbox/" + mails.first())).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+             QFile::Permissions());
+    std::ifstream mail(m_dir->filePath("outbox/" + mails.first()).toStdString());
+    const std::string text((std::istreambuf_iterator<char>(mail)), {});
+    QVERIFY(text.find("To: ann@example.org") != std::string::npos);
+    const auto at = text.find("/reset?code=");
+    QVERIFY(at != std::string::npos);
+    const std::string code = text.substr(at + 12, text.find_first_of("\r\n", at) - at - 12);
+
+    auto http = m_server->client();
+    auto form = http->Get("/reset?code=" + code);
+    QCOMPARE(form->status, 200);
+    QVERIFY(form->body.find("name=\"password\"") != std::string::npos);
+    QCOMPARE(http->Post("/reset", "code=" + code + "&password=123", "application/x-www-form-urlencoded")->status, 400);
+    QCOMPARE(http->Post("/reset", "code=" + code + "&password=new-secret", "application/x-www-form-urlencoded")->status,
+             200);
+    QCOMPARE(http->Post("/reset", "code=" + code + "&password=again-1", "application/x-www-form-urlencoded")->status,
+             400);
+    QCOMPARE(http->Get("/reset?code=" + code)->status, 400);
+
+    JSON_COMPARE(errorOf(m_server->refresh(ann.refreshToken)), "INVALID_REFRESH_TOKEN");
+    QCOMPARE(m_server->identity("signInWithPassword", {{"email", "ann@example.org"}, {"password", "secret1"}}).status,
+             400);
+    QCOMPARE(
+        m_server->identity("signInWithPassword", {{"email", "ann@example.org"}, {"password", "new-secret"}}).status,
+        200);
+}
+
+void TestServer::refreshTokensRotate()
+{
+    const Session ann = signUp("ann@example.org");
+    const auto first = m_server->refresh(ann.refreshToken);
+    QCOMPARE(first.status, 200);
+    JSON_COMPARE(first.body["user_id"], ann.uid);
+    JSON_COMPARE(first.body["expires_in"], "3600");
+    QVERIFY(first.body["id_token"].is_string());
+    QVERIFY(first.body["refresh_token"] != ann.refreshToken);
+
+    JSON_COMPARE(errorOf(m_server->refresh(ann.refreshToken)), "INVALID_REFRESH_TOKEN"); // spent
+    const auto second = m_server->refresh(first.body["refresh_token"]);
+    QCOMPARE(second.status, 200);
+    JSON_COMPARE(m_server->call("GET", doc(ann), nullptr, second.body["id_token"]).status, 404); // a usable token
+
+    // An expired refresh token says so, and is spent too.
+    Database db(m_dir->filePath("scrivlo.db").toStdString());
+    db.prepare("UPDATE refresh_tokens SET expires_at = 1").run();
+    JSON_COMPARE(errorOf(m_server->refresh(second.body["refresh_token"])), "TOKEN_EXPIRED");
+    JSON_COMPARE(errorOf(m_server->refresh("")), "MISSING_REFRESH_TOKEN");
+}
+
+void TestServer::expiredAndForgedIdTokensAreRefused()
+{
+    const Session ann = signUp("ann@example.org");
+    std::ifstream keyFile(m_dir->filePath("signing.key").toStdString());
+    std::string key;
+    keyFile >> key;
+    const int64_t now = std::time(nullptr);
+    const TokenSigner signer(key, "test-project");
+    const TokenSigner forger("not-the-key", "test-project");
+    const TokenSigner otherProject(key, "other-project");
+
+    QCOMPARE(m_server->call("GET", doc(ann), nullptr, signer.issue(ann.uid, "", now)).status, 404);
+    for (const std::string &token :
+         {signer.issue(ann.uid, "", now - 2 * TokenSigner::lifetime), forger.issue(ann.uid, "", now),
+          otherProject.issue(ann.uid, "", now), std::string("garbage"), std::string()}) {
+        const auto reply = m_server->call("GET", doc(ann), nullptr, token);
+        QCOMPARE(reply.status, 401);
+        JSON_COMPARE(reply.body["error"]["status"], "UNAUTHENTICATED");
+    }
+}
+
+void TestServer::documentsRoundTrip()
+{
+    const Session ann = signUp("ann@example.org");
+    const json fields{{"name", field("stringValue", "Ann")},
+                      {"count", field("integerValue", 9007199254740993LL)},
+                      {"ratio", field("doubleValue", 0.5)},
+                      {"on", field("booleanValue", true)},
+                      {"when", field("timestampValue", "2026-03-07T10:00:00Z")},
+                      {"none", field("nullValue", nullptr)},
+                      {"list", field("arrayValue", {{"values", json::array({field("stringValue", "a"),
+                                                                            field("arrayValue", json::object())})}})},
+                      {"map", field("mapValue", {{"fields", {{"k", field("integerValue", "-7")}}}})}};
+    auto put = m_server->call("PATCH", doc(ann, "/prompts/P-1"), {{"fields", fields}}, ann.idToken);
+    QCOMPARE(put.status, 200);
+    JSON_COMPARE(put.body["fields"]["count"]["integerValue"], "9007199254740993"); // integers travel as text
+    QVERIFY(put.body["createTime"].is_string() && put.body["updateTime"].is_string());
+    JSON_COMPARE(put.body["name"], "projects/test-project/databases/(default)/documents/users/" + ann.uid + "/prompts/P-1");
+
+    const auto got = m_server->call("GET", doc(ann, "/prompts/P-1"), nullptr, ann.idToken);
+    QCOMPARE(got.status, 200);
+    JSON_COMPARE(got.body["fields"], put.body["fields"]);
+
+    // A masked write changes only the masked fields; a masked field missing from the body is removed.
+    const auto merged = m_server->call("PATCH", doc(ann, "/prompts/P-1?updateMask.fieldPaths=name&updateMask.fieldPaths=on"),
+                                       {{"fields", {{"name", field("stringValue", "Bea")}}}}, ann.idToken);
+    JSON_COMPARE(merged.body["fields"]["name"]["stringValue"], "Bea");
+    QVERIFY(!merged.body["fields"].contains("on"));
+    JSON_COMPARE(merged.body["fields"]["count"], field("integerValue", "9007199254740993"));
+    JSON_COMPARE(merged.body["createTime"], put.body["createTime"]);
+
+    // Without a mask the document is replaced whole.
+    const auto replaced =
+        m_server->call("PATCH", doc(ann, "/prompts/P-1"), {{"fields", {{"x", field("stringValue", "y")}}}}, ann.idToken);
+    JSON_COMPARE(replaced.body["fields"].size(), size_t(1));
+
+    QCOMPARE(m_server->call("DELETE", doc(ann, "/prompts/P-1"), nullptr, ann.idToken).status, 200);
+    QCOMPARE(m_server->call("DELETE", doc(ann, "/prompts/P-1"), nullptr, ann.idToken).status, 200); // already gone
+    const auto missing = m_server->call("GET", doc(ann, "/prompts/P-1"), nullptr, ann.idToken);
+    QCOMPARE(missing.status, 404);
+    JSON_COMPARE(missing.body["error"]["status"], "NOT_FOUND");
+
+    const auto bad = m_server->call("PATCH", doc(ann, "/prompts/P-2"),
+                                    {{"fields", {{"n", field("integerValue", "12abc")}}}}, ann.idToken);
+    QCOMPARE(bad.status, 400);
+}
+
+void TestServer::accountsAreIsolated()
+{
+    const Session ann = signUp("ann@example.org");
+    const Session bob = signUp("bob@example.org");
+    QCOMPARE(m_server->call("PATCH", doc(ann, "/prompts/P"), {{"fields", json::object()}}, ann.idToken).status, 200);
+
+    const std::string byok = "projects/test-project/databases/(default)/documents/users/" + ann.uid + "/byok/2026-01-01";
+    const json commit{{"writes", {{{"update", {{"name", byok}, {"fields", json::object()}}},
+                                   {"updateTransforms", {{{"fieldPath", "runs"}, {"increment", field("integerValue", "1")}}}}}}}};
+    const json query{{"structuredQuery", {{"from", {{{"collectionId", "prompts"}}}}}}};
+    const QList<std::tuple<std::string, std::string, json>> attempts{
+        {"GET", doc(ann), nullptr},
+        {"GET", doc(ann, "/prompts"), nullptr},
+        {"GET", doc(ann, "/prompts/P"), nullptr},
+        {"PATCH", doc(ann, "/prompts/P"), {{"fields", json::object()}}},
+        {"DELETE", doc(ann, "/prompts/P"), nullptr},
+        {"POST", m_server->documents() + ":commit", commit},
+        {"POST", doc(ann) + ":runQuery", query},
+        {"GET", m_server->documents() + "/users", nullptr},
+        {"GET", m_server->documents(), nullptr},
+    };
+    for (const auto &[method, path, body] : attempts) {
+        const auto reply = m_server->call(method, path, body, bob.idToken);
+        QVERIFY2(reply.status == 403, (method + " " + path + " gave " + std::to_string(reply.status)).c_str());
+        JSON_COMPARE(reply.body["error"]["status"], "PERMISSION_DENIED");
+    }
+    QCOMPARE(m_server->call("GET", doc(ann, "/prompts/P"), nullptr, ann.idToken).status, 200);
+    QCOMPARE(m_server->call("GET", doc(ann, "/prompts/P")).status, 401);
+}
+
+void TestServer::hostedCountersAreReadOnly()
+{
+    const Session ann = signUp("ann@example.org");
+    QCOMPARE(m_server->call("PATCH", doc(ann, "/daily/2026-01-01"), {{"fields", json::object()}}, ann.idToken).status,
+             403);
+    QCOMPARE(m_server->call("DELETE", doc(ann, "/daily/2026-01-01"), nullptr, ann.idToken).status, 403);
+    QCOMPARE(m_server->call("GET", doc(ann, "/daily"), nullptr, ann.idToken).status, 200);
+    const json query{{"structuredQuery", {{"from", {{{"collectionId", "daily"}}}}}}};
+    const auto reply = m_server->call("POST", doc(ann) + ":runQuery", query, ann.idToken);
+    QCOMPARE(reply.status, 200);
+    JSON_COMPARE(reply.body.size(), size_t(1));
+    QVERIFY(!reply.body[0].contains("document")); // nothing yet, only the read time
+}
+
+void TestServer::concurrentIncrementsAreNotLost()
+{
+    const Session ann = signUp("ann@example.org");
+    const std::string name =
+        "projects/test-project/databases/(default)/documents/users/" + ann.uid + "/byok/2026-12-12";
+    const json commit{
+        {"writes",
+         {{{"update", {{"name", name}, {"fields", {{"date", field("stringValue", "2026-12-12")}}}}},
+           {"updateMask", {{"fieldPaths", {"date"}}}},
+           {"updateTransforms",
+            {{{"fieldPath", "runs"}, {"increment", field("integerValue", "1")}},
+             {{"fieldPath", "tokens"}, {"increment", field("integerValue", "7")}}}}}}}};
+    std::atomic<int> succeeded = 0;
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 50; ++i)
+        callers.emplace_back([&] {
+            if (m_server->call("POST", m_server->documents() + ":commit", commit, ann.idToken).status == 200)
+                ++succeeded;
+        });
+    for (std::thread &caller : callers)
+        caller.join();
+    QCOMPARE(succeeded.load(), 50);
+    const auto got = m_server->call("GET", doc(ann, "/byok/2026-12-12"), nullptr, ann.idToken);
+    JSON_COMPARE(got.body["fields"]["runs"]["integerValue"], "50");
+    JSON_COMPARE(got.body["fields"]["tokens"]["integerValue"], "350");
+    JSON_COMPARE(got.body["fields"]["date"]["stringValue"], "2026-12-12");
+}
+
+void TestServer::listsInPagesOf300()
+{
+    const Session ann = signUp("ann@example.org");
+    const std::string root = "projects/test-project/databases/(default)/documents/users/" + ann.uid + "/prompts/";
+    for (int batch = 0; batch < 2; ++batch) {
+        json writes = json::array();
+        for (int i = batch * 325; i < (batch + 1) * 325; ++i) {
+            char id[16];
+            std::snprintf(id, sizeof id, "P-%04d", i);
+            writes.push_back({{"update", {{"name", root + id}, {"fields", {{"i", field("integerValue", i)}}}}}});
+        }
+        QCOMPARE(m_server->call("POST", m_server->documents() + ":commit", {{"writes", writes}}, ann.idToken).status, 200);
+    }
+    std::vector<size_t> pages;
+    std::vector<std::string> ids;
+    std::string token;
+    do {
+        const auto reply = m_server->call("GET", doc(ann, "/prompts?pageSize=300" + (token.empty() ? "" : "&pageToken=" + token)),
+                                          nullptr, ann.idToken);
+        QCOMPARE(reply.status, 200);
+        pages.push_back(reply.body["documents"].size());
+        for (const json &document : reply.body["documents"]) {
+            const std::string name = document["name"];
+            ids.push_back(name.substr(name.rfind('/') + 1));
+        }
+        token = reply.body.value("nextPageToken", "");
+    } while (!token.empty() && pages.size() < 10);
+    QCOMPARE(pages, (std::vector<size_t>{300, 300, 50}));
+    QCOMPARE(ids.size(), size_t(650));
+    QVERIFY(std::is_sorted(ids.begin(), ids.end()));
+    JSON_COMPARE(ids.front(), "P-0000");
+    JSON_COMPARE(ids.back(), "P-0649");
+}
+
+void TestServer::queryFiltersByString()
+{
+    const Session ann = signUp("ann@example.org");
+    for (const char *day : {"2026-11-12", "2026-11-13", "2026-12-12"})
+        m_server->call("PATCH", doc(ann, std::string("/byok/") + day), {{"fields", {{"date", field("stringValue", day)}}}},
+                       ann.idToken);
+    m_server->call("PATCH", doc(ann, "/byok/odd"), {{"fields", {{"date", field("integerValue", 5)}}}}, ann.idToken);
+    const json query{{"structuredQuery",
+                      {{"from", {{{"collectionId", "byok"}}}},
+                       {"where",
+                        {{"fieldFilter",
+                          {{"field", {{"fieldPath", "date"}}},
+                           {"op", "GREATER_THAN_OR_EQUAL"},
+                           {"value", field("stringValue", "2026-11-13")}}}}}}}};
+    const auto reply = m_server->call("POST", doc(ann) + ":runQuery", query, ann.idToken);
+    QCOMPARE(reply.status, 200);
+    std::vector<std::string> days;
+    for (const json &row : reply.body)
+        days.push_back(row["document"]["fields"]["date"]["stringValue"]);
+    QCOMPARE(days, (std::vector<std::string>{"2026-11-13", "2026-12-12"}));
+}
+
+void TestServer::pathEscapesAreRefused_data()
+{
+    QTest::addColumn<QString>("rest"); // after users/{uid}
+    QTest::newRow("dot dot") << "/prompts/..";
+    QTest::newRow("encoded slash") << "/prompts/a%2F..%2F..%2Fb";
+    QTest::newRow("encoded dot dot") << "/%2E%2E/x";
+    QTest::newRow("empty segment") << "//prompts/x";
+    QTest::newRow("trailing slash") << "/prompts/x/";
+    QTest::newRow("bad characters") << "/prompts/a$b";
+    QTest::newRow("space") << "/prompts/a%20b";
+    QTest::newRow("broken escape") << "/prompts/a%2";
+    QTest::newRow("stray verb") << "/prompts/x:delete";
+}
+
+void TestServer::pathEscapesAreRefused()
+{
+    QFETCH(QString, rest);
+    const Session ann = signUp("ann@example.org");
+    for (const std::string method : {"GET", "PATCH", "DELETE"}) {
+        const auto reply = m_server->call(method, doc(ann, rest.toStdString()),
+                                          method == "PATCH" ? json{{"fields", json::object()}} : json(), ann.idToken);
+        QVERIFY2(reply.status == 400, (method + " gave " + std::to_string(reply.status)).c_str());
+    }
+}
+
+void TestServer::badRequests()
+{
+    const Session ann = signUp("ann@example.org");
+    auto http = m_server->client();
+    httplib::Headers bearer{{"Authorization", "Bearer " + ann.idToken}};
+
+    const auto oversize = http->Patch(doc(ann, "/prompts/P"), bearer,
+                                      "{\"fields\":{\"t\":{\"stringValue\":\"" + std::string(2 << 20, 'x') + "\"}}}",
+                                      "application/json");
+    QVERIFY(!oversize || oversize->status == 413);
+    const auto malformed = http->Patch(doc(ann, "/prompts/P"), bearer, "{\"fields\": ", "application/json");
+    QCOMPARE(malformed->status, 400);
+    JSON_COMPARE(json::parse(malformed->body)["error"]["status"], "INVALID_ARGUMENT");
+    const auto unknown = http->Get("/nowhere");
+    QCOMPARE(unknown->status, 404);
+    JSON_COMPARE(json::parse(unknown->body)["error"]["code"], 404);
+    const auto wrongMethod = http->Get("/identitytoolkit/v1/accounts:signUp?key=" + m_server->webAPIKey());
+    QCOMPARE(wrongMethod->status, 405);
+    const auto otherProject = m_server->call(
+        "GET", "/firestore/v1/projects/elsewhere/databases/(default)/documents/users/" + ann.uid, nullptr, ann.idToken);
+    QCOMPARE(otherProject.status, 404);
+    const auto notAValue = m_server->call("PATCH", doc(ann, "/prompts/P"),
+                                          {{"fields", {{"t", {{"stringValue", "a"}, {"integerValue", "1"}}}}}}, ann.idToken);
+    QCOMPARE(notAValue.status, 400);
+    // The server is still there and well after all of it.
+    QCOMPARE(http->Get("/healthz")->status, 200);
+}
+
+void TestServer::signInIsRateLimited()
+{
+    signUp("ann@example.org");
+    const json wrong{{"email", "ann@example.org"}, {"password", "wrong-password"}};
+    for (int i = 0; i < 10; ++i)
+        JSON_COMPARE(errorOf(m_server->identity("signInWithPassword", wrong)), "INVALID_LOGIN_CREDENTIALS");
+    const auto locked =
+        m_server->identity("signInWithPassword", {{"email", "ann@example.org"}, {"password", "secret1"}});
+    QVERIFY2(errorOf(locked).rfind("TOO_MANY_ATTEMPTS_TRY_LATER", 0) == 0, errorOf(locked).c_str());
+
+    // One client address trying many accounts is stopped too.
+    for (int i = 0; i < 90; ++i)
+        m_server->identity("signInWithPassword", {{"email", "ghost" + std::to_string(i) + "@example.org"},
+                                                  {"password", "whatever"}});
+    const auto other = m_server->identity("signInWithPassword", {{"email", "zed@example.org"}, {"password", "x1x1x1"}});
+    QVERIFY2(errorOf(other).rfind("TOO_MANY_ATTEMPTS_TRY_LATER", 0) == 0, errorOf(other).c_str());
+}
+
+void TestServer::dataSurvivesRestartAndKill()
+{
+    const Session ann = signUp("ann@example.org");
+    const std::string key = m_server->webAPIKey();
+
+    // A stream of writes, cut by SIGKILL: every write that was answered 200 must be there afterwards.
+    std::atomic<bool> stop = false;
+    std::vector<int> acknowledged;
+    std::thread writer([&] {
+        for (int i = 0; i < 2000 && !stop; ++i) {
+            const auto reply = m_server->call("PATCH", doc(ann, "/prompts/W-" + std::to_string(i)),
+                                              {{"fields", {{"i", field("integerValue", i)}}}}, ann.idToken);
+            if (reply.status == 200)
+                acknowledged.push_back(i);
+        }
+    });
+    QTest::qWait(400);
+    m_server->kill();
+    stop = true;
+    writer.join();
+    QVERIFY(acknowledged.size() > 5);
+
+    m_server = std::make_unique<ServerProcess>(m_dir->path());
+    QVERIFY(m_server->start());
+    QCOMPARE(m_server->webAPIKey(), key); // the same keys after a restart
+    for (const int i : acknowledged) {
+        const auto reply = m_server->call("GET", doc(ann, "/prompts/W-" + std::to_string(i)), nullptr, ann.idToken);
+        QVERIFY2(reply.status == 200, ("lost write " + std::to_string(i)).c_str());
+    }
+    QCOMPARE(m_server->identity("signInWithPassword", {{"email", "ann@example.org"}, {"password", "secret1"}}).status, 200);
+}
+
+QTEST_GUILESS_MAIN(TestServer)
+#include "tst_server.moc"
