@@ -65,6 +65,9 @@ int main(int argc, char **argv)
 
     httplib::Server http;
     http.set_payload_max_length(config.maxBodyBytes);
+    http.set_tcp_nodelay(true);
+    // A worker serves one kept-alive connection at a time, so the pool bounds the open connections served.
+    http.new_task_queue = [threads = config.threads] { return new httplib::ThreadPool(threads); };
     http.set_read_timeout(30);
     http.set_write_timeout(30);
     const auto dispatch = [&router](const httplib::Request &request, httplib::Response &response) {

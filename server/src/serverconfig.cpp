@@ -84,6 +84,7 @@ std::optional<std::string> ServerConfig::parse(const std::vector<std::string> &a
         else if (flag == "--signing-key-file" && (v = value())) signingKeyFile = *v;
         else if (flag == "--public-url" && (v = value())) publicURL = *v;
         else if (flag == "--max-body" && (v = value())) maxBodyBytes = std::strtoull(v->c_str(), nullptr, 10);
+        else if (flag == "--threads" && (v = value())) threads = std::strtoull(v->c_str(), nullptr, 10);
         else
             return "unknown option or missing value: " + flag;
     }
@@ -104,6 +105,8 @@ std::optional<std::string> ServerConfig::parse(const std::vector<std::string> &a
             return "the project id may hold only letters, digits and hyphens";
     if (projectId.empty() || maxBodyBytes < 1024)
         return "the project id must not be empty and --max-body must be at least 1024";
+    if (threads < 2 || threads > 1024)
+        return "--threads must be from 2 to 1024";
     return std::nullopt;
 }
 
@@ -142,6 +145,7 @@ Scrivlo's own server: accounts, secure tokens and documents for the Scrivlo app.
   --signing-key-file FILE   secret key that signs identity tokens (default: generated into the data folder)
   --public-url URL          address users reach this server at, for password-reset links
   --max-body BYTES          largest request body accepted (default 1048576)
+  --threads N               worker threads, each serving one connection at a time (default 64)
 
 Each option can also come from the environment: SCRIVLO_LISTEN, SCRIVLO_DATA, SCRIVLO_WEB_API_KEY,
 SCRIVLO_PROJECT_ID, SCRIVLO_SIGNING_KEY (the key itself) or SCRIVLO_SIGNING_KEY_FILE, SCRIVLO_PUBLIC_URL.

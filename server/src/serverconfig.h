@@ -17,6 +17,7 @@ struct ServerConfig
     std::string signingKeyFile;
     std::string publicURL;      // where users reach this server (password-reset links); default from host:port
     size_t maxBodyBytes = 1 << 20;
+    size_t threads = 64;
 
     // Parses argv and the environment. Returns an error text for the operator, or nothing.
     std::optional<std::string> parse(const std::vector<std::string> &args);
