@@ -8,16 +8,26 @@ namespace {
 std::string statusName(int code)
 {
     switch (code) {
-    case 400: return "INVALID_ARGUMENT";
-    case 401: return "UNAUTHENTICATED";
-    case 403: return "PERMISSION_DENIED";
-    case 404: return "NOT_FOUND";
-    case 405: return "METHOD_NOT_ALLOWED";
-    case 409: return "ALREADY_EXISTS";
-    case 413: return "PAYLOAD_TOO_LARGE";
-    case 429: return "RESOURCE_EXHAUSTED";
-    case 503: return "UNAVAILABLE";
-    default: return "INTERNAL";
+    case 400:
+        return "INVALID_ARGUMENT";
+    case 401:
+        return "UNAUTHENTICATED";
+    case 403:
+        return "PERMISSION_DENIED";
+    case 404:
+        return "NOT_FOUND";
+    case 405:
+        return "METHOD_NOT_ALLOWED";
+    case 409:
+        return "ALREADY_EXISTS";
+    case 413:
+        return "PAYLOAD_TOO_LARGE";
+    case 429:
+        return "RESOURCE_EXHAUSTED";
+    case 503:
+        return "UNAVAILABLE";
+    default:
+        return "INTERNAL";
     }
 }
 
@@ -28,8 +38,7 @@ ApiError::ApiError(int code, std::string message, std::string status)
     , m_code(code)
     , m_message(std::move(message))
     , m_status(status.empty() ? statusName(code) : std::move(status))
-{
-}
+{ }
 
 json ApiError::body() const
 {
@@ -70,8 +79,7 @@ int64_t nowSeconds()
 std::string timestamp()
 {
     const auto now = std::chrono::system_clock::now();
-    const auto micros =
-        std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     std::tm utc{};
     gmtime_r(&seconds, &utc);

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
-
-#include <cstdint>
 #include <stdexcept>
 #include <string>
 

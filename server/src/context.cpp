@@ -7,16 +7,17 @@ ServerContext::ServerContext(const ServerConfig &settings)
     : config(settings)
     , db(settings.dataDir + "/scrivlo.db")
     , signer(settings.signingKey, settings.projectId)
-    , outbox(settings.dataDir + "/outbox")
-{
-}
+    , mailer(settings.dataDir + "/outbox",
+             {settings.smtpURL, settings.mailFrom, settings.smtpUser, settings.smtpPassword})
+{ }
 
 std::string ServerContext::authenticate(const httplib::Request &request)
 {
     const std::string header = request.get_header_value("Authorization");
     const std::string prefix = "Bearer ";
-    const ApiError refused(401, "Request had invalid authentication credentials. Expected OAuth 2 access token, "
-                                "login cookie or other valid authentication credential.");
+    const ApiError refused(401,
+                           "Request had invalid authentication credentials. Expected OAuth 2 access token, "
+                           "login cookie or other valid authentication credential.");
     if (header.rfind(prefix, 0) != 0)
         throw refused;
     const auto claims = signer.verify(header.substr(prefix.size()), api::nowSeconds());

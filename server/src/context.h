@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database.h"
-#include "outbox.h"
+#include "mailer.h"
 #include "ratelimiter.h"
 #include "serverconfig.h"
 #include "tokens.h"
@@ -16,9 +16,9 @@ struct ServerContext
     const ServerConfig &config;
     Database db;
     TokenSigner signer;
-    RateLimiter accountFailures{10, 15 * 60};  // failed sign-ins per account
+    RateLimiter accountFailures{10, 15 * 60}; // failed sign-ins per account
     RateLimiter addressFailures{100, 15 * 60}; // failed sign-ins per client address
-    Outbox outbox;
+    Mailer mailer;
 
     // The uid of the bearer of a valid identity token whose account still exists and is enabled, and was
     // issued after the last password change; otherwise a 401.

@@ -91,8 +91,7 @@ void Database::Transaction::commit()
 
 Database::Database(std::string path)
     : m_path(std::move(path))
-{
-}
+{ }
 
 sqlite3 *Database::connection()
 {
@@ -107,8 +106,11 @@ sqlite3 *Database::connection()
             throw Error("cannot open " + m_path + ": " + sqlite3_errstr(status));
         sqlite3_busy_timeout(slot->db, 10000);
         // Every answered write is on disk before the answer leaves: a crash or kill loses nothing answered.
-        check(slot->db, sqlite3_exec(slot->db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
-                                               "PRAGMA foreign_keys=ON;", nullptr, nullptr, nullptr),
+        check(slot->db,
+              sqlite3_exec(slot->db,
+                           "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
+                           "PRAGMA foreign_keys=ON;",
+                           nullptr, nullptr, nullptr),
               "configure");
     }
     return slot->db;

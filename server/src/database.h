@@ -1,9 +1,8 @@
 #pragma once
 
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <optional>
+#include <sqlite3.h>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,7 +30,10 @@ public:
         Statement &bind(int index, int64_t number);
         Statement &bindNull(int index);
         bool step(); // true while a row is available
-        void run() { while (step()) {} }
+        void run()
+        {
+            while (step()) { }
+        }
 
         [[nodiscard]] std::string text(int column) const;
         [[nodiscard]] int64_t integer(int column) const;

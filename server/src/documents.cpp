@@ -106,8 +106,7 @@ class Documents
 public:
     explicit Documents(ServerContext &context)
         : m_context(context)
-    {
-    }
+    { }
 
     void handle(const httplib::Request &request, httplib::Response &response);
 
@@ -162,8 +161,10 @@ json Documents::document(const std::string &path, const std::string &fields, con
                          const std::string &updated) const
 {
     json parsed = json::parse(fields, nullptr, false);
-    return {{"name", name(path)}, {"fields", parsed.is_object() ? parsed : json::object()},
-            {"createTime", created},  {"updateTime", updated}};
+    return {{"name", name(path)},
+            {"fields", parsed.is_object() ? parsed : json::object()},
+            {"createTime", created},
+            {"updateTime", updated}};
 }
 
 std::optional<json> Documents::load(const std::string &path, std::string *created)
@@ -363,7 +364,8 @@ void Documents::commit(const std::string &uid, const httplib::Request &request, 
 
         if (const auto mask = write.find("updateMask"); mask != write.end()) {
             const json paths = mask->value("fieldPaths", json::array());
-            if (!paths.is_array() || !std::all_of(paths.begin(), paths.end(), [](const json &p) { return p.is_string(); }))
+            if (!paths.is_array()
+                || !std::all_of(paths.begin(), paths.end(), [](const json &p) { return p.is_string(); }))
                 throw ApiError(400, "updateMask.fieldPaths must be a list of names.");
             next.mask = maskPaths(paths.get<std::vector<std::string>>());
         }
@@ -421,7 +423,11 @@ std::optional<int> compare(const json &a, const json &b)
             if (i.is_number())
                 return i.get<double>();
             if (i.is_string())
-                try { return double(std::stoll(i.get<std::string>())); } catch (...) { return std::nullopt; }
+                try {
+                    return double(std::stoll(i.get<std::string>()));
+                } catch (...) {
+                    return std::nullopt;
+                }
         }
         return std::nullopt;
     };
@@ -438,7 +444,8 @@ void Documents::runQuery(const Resource &resource, const httplib::Request &reque
     if (!query.is_object())
         throw ApiError(400, "runQuery needs a structuredQuery.");
     const json from = query.value("from", json::array());
-    if (!from.is_array() || from.size() != 1 || !from[0].is_object() || !from[0].value("collectionId", json()).is_string())
+    if (!from.is_array() || from.size() != 1 || !from[0].is_object()
+        || !from[0].value("collectionId", json()).is_string())
         throw ApiError(400, "A query reads exactly one collection.");
     const std::string collection = from[0]["collectionId"].get<std::string>();
     if (!isValidId(collection))

@@ -111,8 +111,7 @@ void signUp(ServerContext &context, const httplib::Request &request, httplib::Re
         Database::Transaction transaction(context.db);
         if (findAccount(context.db, "email", email))
             throw ApiError(400, "EMAIL_EXISTS");
-        context.db
-            .prepare("INSERT INTO accounts (uid, email, password_hash, created_at) VALUES (?, ?, ?, ?)")
+        context.db.prepare("INSERT INTO accounts (uid, email, password_hash, created_at) VALUES (?, ?, ?, ?)")
             .bind(1, account.uid)
             .bind(2, account.email)
             .bind(3, account.passwordHash)
@@ -142,8 +141,9 @@ void signIn(ServerContext &context, const httplib::Request &request, httplib::Re
         c = char(std::tolower(static_cast<unsigned char>(c)));
     const std::string addressKey = "address:" + request.remote_addr;
     if (!context.accountFailures.allowed(accountKey, now) || !context.addressFailures.allowed(addressKey, now))
-        throw ApiError(400, "TOO_MANY_ATTEMPTS_TRY_LATER : Access to this account has been temporarily disabled "
-                            "due to many failed login attempts. Try again later.");
+        throw ApiError(400,
+                       "TOO_MANY_ATTEMPTS_TRY_LATER : Access to this account has been temporarily disabled "
+                       "due to many failed login attempts. Try again later.");
 
     const auto account = findAccount(context.db, "email", email);
     if (!account || password.size() > kMaxPasswordBytes || !crypto::verifyPassword(account->passwordHash, password)) {
@@ -214,12 +214,11 @@ void sendOobCode(ServerContext &context, const httplib::Request &request, httpli
             .bind(3, api::nowSeconds() + kResetLifetime)
             .run();
         const std::string link = context.config.publicURL + "/reset?code=" + code;
-        if (!context.outbox.send(account->email, "Reset your Scrivlo password",
+        if (!context.mailer.send(account->email, "Reset your Scrivlo password",
                                  "Someone asked to reset the password of your Scrivlo account.\r\n\r\n"
                                  "To choose a new password, open this link within an hour:\r\n"
-                                 + link + "\r\n\r\nIf it wasn't you, ignore this mail: nothing changes."))
-            std::fprintf(stderr, "scrivlo-server: could not store a password-reset mail in %s\n",
-                         context.outbox.folder().c_str());
+                                     + link + "\r\n\r\nIf it wasn't you, ignore this mail: nothing changes."))
+            std::fprintf(stderr, "scrivlo-server: could not send or store a password-reset mail\n");
     }
     api::send(response, 200, {{"kind", "identitytoolkit#GetOobConfirmationCodeResponse"}, {"email", email}});
 }
@@ -277,12 +276,23 @@ std::string escapeHtml(const std::string &text)
     std::string out;
     for (const char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -322,8 +332,7 @@ void resetForm(ServerContext &context, const httplib::Request &request, httplib:
     if (!validResetCode(context.db, code))
         return sendPage(response, 400, "Reset your password", kExpiredLink);
     sendPage(response, 200, "Reset your password",
-             "<form method=\"post\" action=\"/reset\"><input type=\"hidden\" name=\"code\" value=\""
-                 + escapeHtml(code)
+             "<form method=\"post\" action=\"/reset\"><input type=\"hidden\" name=\"code\" value=\"" + escapeHtml(code)
                  + "\"><label for=\"p\">New password (at least 6 characters)</label><input id=\"p\" "
                    "type=\"password\" name=\"password\" minlength=\"6\" required autocomplete=\"new-password\">"
                    "<button type=\"submit\">Set password</button></form>");
@@ -335,8 +344,8 @@ void resetSubmit(ServerContext &context, const httplib::Request &request, httpli
     const std::string password = request.get_param_value("password");
     if (codePoints(password) < 6 || password.size() > kMaxPasswordBytes)
         return sendPage(response, 400, "Reset your password",
-                        "<p>Use a password with at least 6 characters.</p><p><a href=\"/reset?code="
-                            + escapeHtml(code) + "\">Try again</a></p>");
+                        "<p>Use a password with at least 6 characters.</p><p><a href=\"/reset?code=" + escapeHtml(code)
+                            + "\">Try again</a></p>");
     const std::string hash = crypto::hashPassword(password);
 
     Database::Transaction transaction(context.db);

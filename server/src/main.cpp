@@ -6,10 +6,11 @@
 #include "router.h"
 #include "serverconfig.h"
 
-#include <httplib.h>
-
 #include <csignal>
 #include <cstdio>
+#include <curl/curl.h>
+#include <httplib.h>
+#include <sys/socket.h>
 #include <thread>
 
 #ifndef SCRIVLO_SERVER_VERSION
@@ -27,7 +28,7 @@ int main(int argc, char **argv)
         std::printf("scrivlo-server %s\n", SCRIVLO_SERVER_VERSION);
         return 0;
     }
-    if (!crypto::init()) {
+    if (!crypto::init() || curl_global_init(CURL_GLOBAL_DEFAULT) != 0) {
         std::fputs("scrivlo-server: libsodium could not start\n", stderr);
         return 1;
     }
@@ -73,23 +74,38 @@ int main(int argc, char **argv)
     const auto dispatch = [&router](const httplib::Request &request, httplib::Response &response) {
         router.dispatch(request, response);
     };
-    http.Get(".*", dispatch).Post(".*", dispatch).Patch(".*", dispatch).Delete(".*", dispatch).Put(".*", dispatch)
+    http.Get(".*", dispatch)
+        .Post(".*", dispatch)
+        .Patch(".*", dispatch)
+        .Delete(".*", dispatch)
+        .Put(".*", dispatch)
         .Options(".*", dispatch);
     // Errors httplib answers by itself (oversize bodies, unparsable requests) get the service's shape too.
     http.set_error_handler([](const httplib::Request &, httplib::Response &response) {
         if (response.body.empty())
-            api::sendError(response, ApiError(response.status, response.status == 413 ? "Request body too large."
-                                                                                       : "Bad request."));
+            api::sendError(
+                response,
+                ApiError(response.status, response.status == 413 ? "Request body too large." : "Bad request."));
     });
     http.set_exception_handler([](const httplib::Request &, httplib::Response &response, std::exception_ptr) {
         api::sendError(response, ApiError(500, "Internal error."));
     });
 
+    // The library listens with a backlog of 5, which drops connections of a burst of clients; keep the
+    // listening socket so that its backlog can be raised once it is bound.
+    int listener = -1;
+    http.set_socket_options([&listener](int socket) {
+        const int on = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        listener = socket;
+    });
     const int port = config.port == 0 ? http.bind_to_any_port(config.host) : config.port;
     if (port <= 0 || (config.port != 0 && !http.bind_to_port(config.host, config.port))) {
         std::fprintf(stderr, "scrivlo-server: cannot listen on %s:%d\n", config.host.c_str(), config.port);
         return 1;
     }
+    if (listener >= 0)
+        ::listen(listener, SOMAXCONN);
     std::printf("scrivlo-server listening on http://%s:%d\n", config.host.c_str(), port);
     std::printf("web API key: %s\n", config.webAPIKey.c_str());
     std::printf("project id: %s\n", config.projectId.c_str());

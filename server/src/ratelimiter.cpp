@@ -3,8 +3,7 @@
 RateLimiter::RateLimiter(size_t limit, int64_t windowSeconds)
     : m_limit(limit)
     , m_window(windowSeconds)
-{
-}
+{ }
 
 void RateLimiter::prune(std::deque<int64_t> &times, int64_t now) const
 {

@@ -62,12 +62,24 @@ std::optional<std::string> keepKey(std::string &key, const fs::path &path, mode_
 std::optional<std::string> ServerConfig::parse(const std::vector<std::string> &args)
 {
     std::string listen = env("SCRIVLO_LISTEN");
-    if (const auto v = env("SCRIVLO_DATA"); !v.empty()) dataDir = v;
-    if (const auto v = env("SCRIVLO_WEB_API_KEY"); !v.empty()) webAPIKey = v;
-    if (const auto v = env("SCRIVLO_PROJECT_ID"); !v.empty()) projectId = v;
-    if (const auto v = env("SCRIVLO_SIGNING_KEY"); !v.empty()) signingKey = v;
-    if (const auto v = env("SCRIVLO_SIGNING_KEY_FILE"); !v.empty()) signingKeyFile = v;
-    if (const auto v = env("SCRIVLO_PUBLIC_URL"); !v.empty()) publicURL = v;
+    if (const auto v = env("SCRIVLO_DATA"); !v.empty())
+        dataDir = v;
+    if (const auto v = env("SCRIVLO_WEB_API_KEY"); !v.empty())
+        webAPIKey = v;
+    if (const auto v = env("SCRIVLO_PROJECT_ID"); !v.empty())
+        projectId = v;
+    if (const auto v = env("SCRIVLO_SIGNING_KEY"); !v.empty())
+        signingKey = v;
+    if (const auto v = env("SCRIVLO_SIGNING_KEY_FILE"); !v.empty())
+        signingKeyFile = v;
+    if (const auto v = env("SCRIVLO_PUBLIC_URL"); !v.empty())
+        publicURL = v;
+    if (const auto v = env("SCRIVLO_SMTP_URL"); !v.empty())
+        smtpURL = v;
+    if (const auto v = env("SCRIVLO_MAIL_FROM"); !v.empty())
+        mailFrom = v;
+    smtpUser = env("SCRIVLO_SMTP_USER");
+    smtpPassword = env("SCRIVLO_SMTP_PASSWORD");
 
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string &flag = args[i];
@@ -77,14 +89,26 @@ std::optional<std::string> ServerConfig::parse(const std::vector<std::string> &a
             return args[++i];
         };
         std::optional<std::string> v;
-        if (flag == "--listen" && (v = value())) listen = *v;
-        else if (flag == "--data" && (v = value())) dataDir = *v;
-        else if (flag == "--web-api-key" && (v = value())) webAPIKey = *v;
-        else if (flag == "--project-id" && (v = value())) projectId = *v;
-        else if (flag == "--signing-key-file" && (v = value())) signingKeyFile = *v;
-        else if (flag == "--public-url" && (v = value())) publicURL = *v;
-        else if (flag == "--max-body" && (v = value())) maxBodyBytes = std::strtoull(v->c_str(), nullptr, 10);
-        else if (flag == "--threads" && (v = value())) threads = std::strtoull(v->c_str(), nullptr, 10);
+        if (flag == "--listen" && (v = value()))
+            listen = *v;
+        else if (flag == "--data" && (v = value()))
+            dataDir = *v;
+        else if (flag == "--web-api-key" && (v = value()))
+            webAPIKey = *v;
+        else if (flag == "--project-id" && (v = value()))
+            projectId = *v;
+        else if (flag == "--signing-key-file" && (v = value()))
+            signingKeyFile = *v;
+        else if (flag == "--public-url" && (v = value()))
+            publicURL = *v;
+        else if (flag == "--max-body" && (v = value()))
+            maxBodyBytes = std::strtoull(v->c_str(), nullptr, 10);
+        else if (flag == "--threads" && (v = value()))
+            threads = std::strtoull(v->c_str(), nullptr, 10);
+        else if (flag == "--smtp-url" && (v = value()))
+            smtpURL = *v;
+        else if (flag == "--mail-from" && (v = value()))
+            mailFrom = *v;
         else
             return "unknown option or missing value: " + flag;
     }
@@ -105,6 +129,10 @@ std::optional<std::string> ServerConfig::parse(const std::vector<std::string> &a
             return "the project id may hold only letters, digits and hyphens";
     if (projectId.empty() || maxBodyBytes < 1024)
         return "the project id must not be empty and --max-body must be at least 1024";
+    if (!smtpURL.empty() && smtpURL.rfind("smtp://", 0) != 0 && smtpURL.rfind("smtps://", 0) != 0)
+        return "--smtp-url must start with smtp:// or smtps://";
+    if (mailFrom.find_first_of("\r\n") != std::string::npos)
+        return "--mail-from must be one line";
     if (threads < 2 || threads > 1024)
         return "--threads must be from 2 to 1024";
     return std::nullopt;
@@ -146,9 +174,14 @@ Scrivlo's own server: accounts, secure tokens and documents for the Scrivlo app.
   --public-url URL          address users reach this server at, for password-reset links
   --max-body BYTES          largest request body accepted (default 1048576)
   --threads N               worker threads, each serving one connection at a time (default 64)
+  --smtp-url URL            SMTP relay for password-reset mail (smtp://host:587 or smtps://host:465);
+                            without one, mail waits in DATA/outbox for the operator
+  --mail-from ADDRESS       sender of that mail (default "Scrivlo <no-reply@localhost>")
 
 Each option can also come from the environment: SCRIVLO_LISTEN, SCRIVLO_DATA, SCRIVLO_WEB_API_KEY,
-SCRIVLO_PROJECT_ID, SCRIVLO_SIGNING_KEY (the key itself) or SCRIVLO_SIGNING_KEY_FILE, SCRIVLO_PUBLIC_URL.
+SCRIVLO_PROJECT_ID, SCRIVLO_SIGNING_KEY (the key itself) or SCRIVLO_SIGNING_KEY_FILE, SCRIVLO_PUBLIC_URL,
+SCRIVLO_SMTP_URL, SCRIVLO_MAIL_FROM; the relay's credentials only from SCRIVLO_SMTP_USER and
+SCRIVLO_SMTP_PASSWORD.
 Serve it behind a reverse proxy that terminates TLS.
 )";
 }

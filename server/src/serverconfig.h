@@ -11,13 +11,17 @@ struct ServerConfig
     std::string host = "127.0.0.1";
     int port = 8787;
     std::string dataDir = "./scrivlo-data";
-    std::string webAPIKey;      // public: names this server to apps
+    std::string webAPIKey; // public: names this server to apps
     std::string projectId = "scrivlo-app";
-    std::string signingKey;     // secret: never printed
+    std::string signingKey; // secret: never printed
     std::string signingKeyFile;
-    std::string publicURL;      // where users reach this server (password-reset links); default from host:port
+    std::string publicURL; // where users reach this server (password-reset links); default from host:port
     size_t maxBodyBytes = 1 << 20;
     size_t threads = 64;
+    std::string smtpURL; // empty: reset mails wait in the outbox folder
+    std::string mailFrom = "Scrivlo <no-reply@localhost>";
+    std::string smtpUser; // from the environment only, like every secret
+    std::string smtpPassword;
 
     // Parses argv and the environment. Returns an error text for the operator, or nothing.
     std::optional<std::string> parse(const std::vector<std::string> &args);

@@ -9,14 +9,18 @@ using json = nlohmann::json;
 TokenSigner::TokenSigner(std::string key, std::string projectId)
     : m_key(std::move(key))
     , m_projectId(std::move(projectId))
-{
-}
+{ }
 
 std::string TokenSigner::issue(const std::string &uid, const std::string &email, int64_t now) const
 {
     const json header{{"alg", "HS256"}, {"typ", "JWT"}};
-    const json payload{{"iss", "scrivlo-server/" + m_projectId}, {"aud", m_projectId}, {"sub", uid},
-                       {"user_id", uid},  {"email", email},     {"iat", now},  {"exp", now + lifetime}};
+    const json payload{{"iss", "scrivlo-server/" + m_projectId},
+                       {"aud", m_projectId},
+                       {"sub", uid},
+                       {"user_id", uid},
+                       {"email", email},
+                       {"iat", now},
+                       {"exp", now + lifetime}};
     const std::string signingInput = crypto::base64url(header.dump()) + '.' + crypto::base64url(payload.dump());
     return signingInput + '.' + crypto::base64url(crypto::hmacSha256(m_key, signingInput));
 }

@@ -34,8 +34,7 @@ bool isTimestamp(const json &value)
         return false;
     const std::string &t = value.get_ref<const std::string &>();
     // yyyy-mm-ddThh:mm:ss, optional fraction, then Z or ±hh:mm.
-    if (t.size() < 20 || t[4] != '-' || t[7] != '-' || (t[10] != 'T' && t[10] != 't') || t[13] != ':'
-        || t[16] != ':')
+    if (t.size() < 20 || t[4] != '-' || t[7] != '-' || (t[10] != 'T' && t[10] != 't') || t[13] != ':' || t[16] != ':')
         return false;
     for (const int i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
         if (!std::isdigit(static_cast<unsigned char>(t[size_t(i)])))
@@ -131,9 +130,10 @@ bool addIncrement(json &target, const json &amount, std::string &error)
 {
     int64_t add = 0;
     double addDouble = 0;
-    const bool amountIsInteger = amount.is_object() && amount.contains("integerValue")
-        && parseInteger(amount["integerValue"], add);
-    const bool amountIsDouble = amount.is_object() && amount.contains("doubleValue") && amount["doubleValue"].is_number();
+    const bool amountIsInteger
+        = amount.is_object() && amount.contains("integerValue") && parseInteger(amount["integerValue"], add);
+    const bool amountIsDouble
+        = amount.is_object() && amount.contains("doubleValue") && amount["doubleValue"].is_number();
     if (!amountIsInteger && !amountIsDouble) {
         error = "increment needs an integerValue or a doubleValue";
         return false;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 
 // Firestore's typed values ({"stringValue": …}, {"integerValue": "42"}, …): checked on the way in and kept

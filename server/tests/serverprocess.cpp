@@ -5,8 +5,7 @@
 ServerProcess::ServerProcess(QString dataDir, QStringList extraArgs)
     : m_dataDir(std::move(dataDir))
     , m_extraArgs(std::move(extraArgs))
-{
-}
+{ }
 
 ServerProcess::~ServerProcess()
 {
@@ -66,12 +65,14 @@ ServerProcess::Reply ServerProcess::call(const std::string &method, const std::s
     if (!bearer.empty())
         headers.emplace("Authorization", "Bearer " + bearer);
     const std::string payload = body.is_null() ? std::string() : body.dump();
-    httplib::Result result = method == "GET"      ? http->Get(path, headers)
-        : method == "DELETE"                       ? http->Delete(path, headers)
-        : method == "PATCH"                        ? http->Patch(path, headers, payload, "application/json")
-                                                   : http->Post(path, headers, payload, "application/json");
-    if (!result)
+    httplib::Result result = method == "GET" ? http->Get(path, headers)
+        : method == "DELETE"                 ? http->Delete(path, headers)
+        : method == "PATCH"                  ? http->Patch(path, headers, payload, "application/json")
+                                             : http->Post(path, headers, payload, "application/json");
+    if (!result) {
+        qWarning("%s %s: no answer (%s)", method.c_str(), path.c_str(), httplib::to_string(result.error()).c_str());
         return {};
+    }
     return {result->status, json::parse(result->body, nullptr, false)};
 }
 
@@ -83,9 +84,10 @@ ServerProcess::Reply ServerProcess::identity(const std::string &method, const js
 ServerProcess::Reply ServerProcess::refresh(const std::string &refreshToken) const
 {
     auto http = client();
-    const auto result = http->Post("/securetoken/v1/token?key=" + m_key,
-                                   "grant_type=refresh_token&refresh_token=" + refreshToken, // base64url: nothing to escape
-                                   "application/x-www-form-urlencoded");
+    const auto result
+        = http->Post("/securetoken/v1/token?key=" + m_key,
+                     "grant_type=refresh_token&refresh_token=" + refreshToken, // base64url: nothing to escape
+                     "application/x-www-form-urlencoded");
     if (!result)
         return {};
     return {result->status, json::parse(result->body, nullptr, false)};

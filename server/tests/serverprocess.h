@@ -1,12 +1,11 @@
 #pragma once
 
-#include <httplib.h>
-#include <nlohmann/json.hpp>
-
 #include <QProcess>
 #include <QString>
 
+#include <httplib.h>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 using json = nlohmann::json;
 
@@ -34,7 +33,7 @@ public:
     Reply call(const std::string &method, const std::string &path, const json &body = nullptr,
                const std::string &bearer = {}) const;
     Reply identity(const std::string &method, const json &body) const; // accounts:… with ?key=
-    Reply refresh(const std::string &refreshToken) const;               // form-encoded, like the app
+    Reply refresh(const std::string &refreshToken) const; // form-encoded, like the app
     [[nodiscard]] std::string documents() const; // "/firestore/v1/projects/…/documents"
 
 private:

@@ -4,6 +4,8 @@
 #include "tokens.h"
 
 #include <QDir>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,11 +14,11 @@
 #include <thread>
 
 // Compares anything nlohmann::json can hold, printing both sides when they differ.
-#define JSON_COMPARE(actual, expected)                                                                          \
-    do {                                                                                                       \
-        const json actual_ = (actual);                                                                         \
-        const json expected_ = (expected);                                                                     \
-        QVERIFY2(actual_ == expected_, (actual_.dump() + " != " + expected_.dump()).c_str());                  \
+#define JSON_COMPARE(actual, expected)                                                                                 \
+    do {                                                                                                               \
+        const json actual_ = (actual);                                                                                 \
+        const json expected_ = (expected);                                                                             \
+        QVERIFY2(actual_ == expected_, (actual_.dump() + " != " + expected_.dump()).c_str());                          \
     } while (false)
 
 namespace {
@@ -38,6 +40,50 @@ json field(const char *kind, const json &value)
     return {{kind, value}};
 }
 
+// A minimal SMTP relay on loopback that keeps every message it is given.
+class SmtpSink : public QObject
+{
+public:
+    SmtpSink()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket *socket = m_server.nextPendingConnection();
+            socket->write("220 sink ready\r\n");
+            auto inData = std::make_shared<bool>(false);
+            auto data = std::make_shared<QByteArray>();
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket, inData, data] {
+                while (socket->canReadLine()) {
+                    const QByteArray line = socket->readLine();
+                    if (*inData) {
+                        if (line == ".\r\n") {
+                            *inData = false;
+                            messages.append(*data);
+                            socket->write("250 queued\r\n");
+                        } else {
+                            data->append(line);
+                        }
+                    } else if (line.startsWith("DATA")) {
+                        *inData = true;
+                        socket->write("354 go ahead\r\n");
+                    } else if (line.startsWith("QUIT")) {
+                        socket->write("221 bye\r\n");
+                        socket->disconnectFromHost();
+                    } else {
+                        socket->write("250 ok\r\n");
+                    }
+                }
+            });
+        });
+    }
+    [[nodiscard]] QString url() const { return QStringLiteral("smtp://127.0.0.1:%1").arg(m_server.serverPort()); }
+
+    QList<QByteArray> messages;
+
+private:
+    QTcpServer m_server;
+};
+
 } // namespace
 
 // scrivlo-server over real HTTP on loopback: identity, secure token and documents, as the app speaks them.
@@ -55,6 +101,7 @@ private Q_SLOTS:
     void identityErrors();
     void updatesDisplayName();
     void passwordResetLinkIsSingleUseAndEndsSessions();
+    void resetMailGoesThroughTheRelay();
     void refreshTokensRotate();
     void expiredAndForgedIdTokensAreRefused();
     void documentsRoundTrip();
@@ -99,8 +146,8 @@ void TestServer::cleanup()
 
 Session TestServer::signUp(const std::string &email, const std::string &password)
 {
-    const auto reply =
-        m_server->identity("signUp", {{"email", email}, {"password", password}, {"returnSecureToken", true}});
+    const auto reply
+        = m_server->identity("signUp", {{"email", email}, {"password", password}, {"returnSecureToken", true}});
     if (reply.status != 200)
         qFatal("sign-up failed: %s", reply.body.dump().c_str());
     return {reply.body["localId"], reply.body["idToken"], reply.body["refreshToken"]};
@@ -108,8 +155,8 @@ Session TestServer::signUp(const std::string &email, const std::string &password
 
 void TestServer::signUpAndSignIn()
 {
-    const auto up = m_server->identity("signUp", {{"email", "Ann@Example.org"}, {"password", "secret1"},
-                                                  {"returnSecureToken", true}});
+    const auto up = m_server->identity(
+        "signUp", {{"email", "Ann@Example.org"}, {"password", "secret1"}, {"returnSecureToken", true}});
     QCOMPARE(up.status, 200);
     JSON_COMPARE(up.body["kind"], "identitytoolkit#SignupNewUserResponse");
     JSON_COMPARE(up.body["expiresIn"], "3600");
@@ -118,14 +165,15 @@ void TestServer::signUpAndSignIn()
     QVERIFY(std::all_of(uid.begin(), uid.end(), [](unsigned char c) { return std::isalnum(c); }));
 
     // Addresses compare without regard to case.
-    const auto in = m_server->identity("signInWithPassword", {{"email", "ann@example.org"}, {"password", "secret1"},
-                                                              {"returnSecureToken", true}});
+    const auto in = m_server->identity(
+        "signInWithPassword", {{"email", "ann@example.org"}, {"password", "secret1"}, {"returnSecureToken", true}});
     QCOMPARE(in.status, 200);
     JSON_COMPARE(in.body["localId"], uid);
     JSON_COMPARE(in.body["email"], "Ann@Example.org");
     JSON_COMPARE(in.body["displayName"], "");
     QVERIFY(in.body["idToken"].is_string() && in.body["refreshToken"].is_string());
-    JSON_COMPARE(m_server->call("GET", m_server->documents() + "/users/" + uid, nullptr, in.body["idToken"]).status, 404);
+    JSON_COMPARE(m_server->call("GET", m_server->documents() + "/users/" + uid, nullptr, in.body["idToken"]).status,
+                 404);
 }
 
 void TestServer::identityErrors_data()
@@ -133,26 +181,39 @@ void TestServer::identityErrors_data()
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("message");
-    QTest::newRow("existing email") << "signUp" << R"({"email":"taken@example.org","password":"secret1"})"
+    QTest::newRow("existing email") << "signUp"
+                                    << R"({"email":"taken@example.org","password":"secret1"})"
                                     << "EMAIL_EXISTS";
-    QTest::newRow("existing email, other case") << "signUp" << R"({"email":"TAKEN@example.org","password":"secret1"})"
+    QTest::newRow("existing email, other case") << "signUp"
+                                                << R"({"email":"TAKEN@example.org","password":"secret1"})"
                                                 << "EMAIL_EXISTS";
-    QTest::newRow("weak password") << "signUp" << R"({"email":"new@example.org","password":"12345"})"
+    QTest::newRow("weak password") << "signUp"
+                                   << R"({"email":"new@example.org","password":"12345"})"
                                    << "WEAK_PASSWORD : Password should be at least 6 characters";
-    QTest::newRow("invalid email") << "signUp" << R"({"email":"not an address","password":"secret1"})"
+    QTest::newRow("invalid email") << "signUp"
+                                   << R"({"email":"not an address","password":"secret1"})"
                                    << "INVALID_EMAIL";
-    QTest::newRow("missing email") << "signUp" << R"({"password":"secret1"})" << "MISSING_EMAIL";
-    QTest::newRow("missing password") << "signUp" << R"({"email":"new@example.org"})" << "MISSING_PASSWORD";
-    QTest::newRow("wrong password") << "signInWithPassword" << R"({"email":"taken@example.org","password":"wrong!!"})"
+    QTest::newRow("missing email") << "signUp"
+                                   << R"({"password":"secret1"})"
+                                   << "MISSING_EMAIL";
+    QTest::newRow("missing password") << "signUp"
+                                      << R"({"email":"new@example.org"})"
+                                      << "MISSING_PASSWORD";
+    QTest::newRow("wrong password") << "signInWithPassword"
+                                    << R"({"email":"taken@example.org","password":"wrong!!"})"
                                     << "INVALID_LOGIN_CREDENTIALS";
     QTest::newRow("unknown account") << "signInWithPassword"
                                      << R"({"email":"nobody@example.org","password":"secret1"})"
                                      << "INVALID_LOGIN_CREDENTIALS";
-    QTest::newRow("update with a bad token") << "update" << R"({"idToken":"a.b.c","displayName":"X"})"
+    QTest::newRow("update with a bad token") << "update"
+                                             << R"({"idToken":"a.b.c","displayName":"X"})"
                                              << "INVALID_ID_TOKEN";
-    QTest::newRow("reset of an unknown type") << "sendOobCode" << R"({"requestType":"VERIFY_EMAIL","email":"a@b.co"})"
+    QTest::newRow("reset of an unknown type") << "sendOobCode"
+                                              << R"({"requestType":"VERIFY_EMAIL","email":"a@b.co"})"
                                               << "INVALID_REQ_TYPE : Only PASSWORD_RESET is supported.";
-    QTest::newRow("not an object") << "signUp" << "[1,2]" << "Invalid JSON payload received. Expected an object.";
+    QTest::newRow("not an object") << "signUp"
+                                   << "[1,2]"
+                                   << "Invalid JSON payload received. Expected an object.";
 }
 
 void TestServer::identityErrors()
@@ -175,13 +236,12 @@ void TestServer::identityErrors()
 void TestServer::updatesDisplayName()
 {
     const Session ann = signUp("ann@example.org");
-    const auto reply = m_server->identity("update", {{"idToken", ann.idToken}, {"displayName", "Ann Lee"},
-                                                     {"returnSecureToken", false}});
+    const auto reply = m_server->identity(
+        "update", {{"idToken", ann.idToken}, {"displayName", "Ann Lee"}, {"returnSecureToken", false}});
     QCOMPARE(reply.status, 200);
     JSON_COMPARE(reply.body["displayName"], "Ann Lee");
     QVERIFY(!reply.body.contains("idToken"));
-    const auto in =
-        m_server->identity("signInWithPassword", {{"email", "ann@example.org"}, {"password", "secret1"}});
+    const auto in = m_server->identity("signInWithPassword", {{"email", "ann@example.org"}, {"password", "secret1"}});
     JSON_COMPARE(in.body["displayName"], "Ann Lee");
 }
 
@@ -224,6 +284,27 @@ void TestServer::passwordResetLinkIsSingleUseAndEndsSessions()
     QCOMPARE(
         m_server->identity("signInWithPassword", {{"email", "ann@example.org"}, {"password", "new-secret"}}).status,
         200);
+}
+
+void TestServer::resetMailGoesThroughTheRelay()
+{
+    SmtpSink sink;
+    m_server = std::make_unique<ServerProcess>(m_dir->path(), QStringList{"--smtp-url", sink.url()});
+    QVERIFY(m_server->start());
+    signUp("ann@example.org");
+    QCOMPARE(
+        m_server->identity("sendOobCode", {{"requestType", "PASSWORD_RESET"}, {"email", "ann@example.org"}}).status,
+        200);
+    QTRY_COMPARE(sink.messages.size(), 1);
+    QVERIFY(sink.messages.first().contains("To: ann@example.org"));
+    QVERIFY(sink.messages.first().contains("/reset?code="));
+    QVERIFY(!QDir(m_dir->filePath("outbox")).exists());
+
+    // A relay that cannot be reached loses nothing: the mail waits in the outbox.
+    m_server = std::make_unique<ServerProcess>(m_dir->path(), QStringList{"--smtp-url", "smtp://127.0.0.1:1"});
+    QVERIFY(m_server->start());
+    m_server->identity("sendOobCode", {{"requestType", "PASSWORD_RESET"}, {"email", "ann@example.org"}});
+    QTRY_COMPARE(QDir(m_dir->filePath("outbox")).entryList(QDir::Files).size(), 1);
 }
 
 void TestServer::refreshTokensRotate()
@@ -272,36 +353,40 @@ void TestServer::expiredAndForgedIdTokensAreRefused()
 void TestServer::documentsRoundTrip()
 {
     const Session ann = signUp("ann@example.org");
-    const json fields{{"name", field("stringValue", "Ann")},
-                      {"count", field("integerValue", 9007199254740993LL)},
-                      {"ratio", field("doubleValue", 0.5)},
-                      {"on", field("booleanValue", true)},
-                      {"when", field("timestampValue", "2026-03-07T10:00:00Z")},
-                      {"none", field("nullValue", nullptr)},
-                      {"list", field("arrayValue", {{"values", json::array({field("stringValue", "a"),
-                                                                            field("arrayValue", json::object())})}})},
-                      {"map", field("mapValue", {{"fields", {{"k", field("integerValue", "-7")}}}})}};
+    const json fields{
+        {"name", field("stringValue", "Ann")},
+        {"count", field("integerValue", 9007199254740993LL)},
+        {"ratio", field("doubleValue", 0.5)},
+        {"on", field("booleanValue", true)},
+        {"when", field("timestampValue", "2026-03-07T10:00:00Z")},
+        {"none", field("nullValue", nullptr)},
+        {"list",
+         field("arrayValue",
+               {{"values", json::array({field("stringValue", "a"), field("arrayValue", json::object())})}})},
+        {"map", field("mapValue", {{"fields", {{"k", field("integerValue", "-7")}}}})}};
     auto put = m_server->call("PATCH", doc(ann, "/prompts/P-1"), {{"fields", fields}}, ann.idToken);
     QCOMPARE(put.status, 200);
     JSON_COMPARE(put.body["fields"]["count"]["integerValue"], "9007199254740993"); // integers travel as text
     QVERIFY(put.body["createTime"].is_string() && put.body["updateTime"].is_string());
-    JSON_COMPARE(put.body["name"], "projects/test-project/databases/(default)/documents/users/" + ann.uid + "/prompts/P-1");
+    JSON_COMPARE(put.body["name"],
+                 "projects/test-project/databases/(default)/documents/users/" + ann.uid + "/prompts/P-1");
 
     const auto got = m_server->call("GET", doc(ann, "/prompts/P-1"), nullptr, ann.idToken);
     QCOMPARE(got.status, 200);
     JSON_COMPARE(got.body["fields"], put.body["fields"]);
 
     // A masked write changes only the masked fields; a masked field missing from the body is removed.
-    const auto merged = m_server->call("PATCH", doc(ann, "/prompts/P-1?updateMask.fieldPaths=name&updateMask.fieldPaths=on"),
-                                       {{"fields", {{"name", field("stringValue", "Bea")}}}}, ann.idToken);
+    const auto merged
+        = m_server->call("PATCH", doc(ann, "/prompts/P-1?updateMask.fieldPaths=name&updateMask.fieldPaths=on"),
+                         {{"fields", {{"name", field("stringValue", "Bea")}}}}, ann.idToken);
     JSON_COMPARE(merged.body["fields"]["name"]["stringValue"], "Bea");
     QVERIFY(!merged.body["fields"].contains("on"));
     JSON_COMPARE(merged.body["fields"]["count"], field("integerValue", "9007199254740993"));
     JSON_COMPARE(merged.body["createTime"], put.body["createTime"]);
 
     // Without a mask the document is replaced whole.
-    const auto replaced =
-        m_server->call("PATCH", doc(ann, "/prompts/P-1"), {{"fields", {{"x", field("stringValue", "y")}}}}, ann.idToken);
+    const auto replaced = m_server->call("PATCH", doc(ann, "/prompts/P-1"),
+                                         {{"fields", {{"x", field("stringValue", "y")}}}}, ann.idToken);
     JSON_COMPARE(replaced.body["fields"].size(), size_t(1));
 
     QCOMPARE(m_server->call("DELETE", doc(ann, "/prompts/P-1"), nullptr, ann.idToken).status, 200);
@@ -321,9 +406,11 @@ void TestServer::accountsAreIsolated()
     const Session bob = signUp("bob@example.org");
     QCOMPARE(m_server->call("PATCH", doc(ann, "/prompts/P"), {{"fields", json::object()}}, ann.idToken).status, 200);
 
-    const std::string byok = "projects/test-project/databases/(default)/documents/users/" + ann.uid + "/byok/2026-01-01";
-    const json commit{{"writes", {{{"update", {{"name", byok}, {"fields", json::object()}}},
-                                   {"updateTransforms", {{{"fieldPath", "runs"}, {"increment", field("integerValue", "1")}}}}}}}};
+    const std::string byok
+        = "projects/test-project/databases/(default)/documents/users/" + ann.uid + "/byok/2026-01-01";
+    const json commit{{"writes",
+                       {{{"update", {{"name", byok}, {"fields", json::object()}}},
+                         {"updateTransforms", {{{"fieldPath", "runs"}, {"increment", field("integerValue", "1")}}}}}}}};
     const json query{{"structuredQuery", {{"from", {{{"collectionId", "prompts"}}}}}}};
     const QList<std::tuple<std::string, std::string, json>> attempts{
         {"GET", doc(ann), nullptr},
@@ -362,21 +449,23 @@ void TestServer::hostedCountersAreReadOnly()
 void TestServer::concurrentIncrementsAreNotLost()
 {
     const Session ann = signUp("ann@example.org");
-    const std::string name =
-        "projects/test-project/databases/(default)/documents/users/" + ann.uid + "/byok/2026-12-12";
-    const json commit{
-        {"writes",
-         {{{"update", {{"name", name}, {"fields", {{"date", field("stringValue", "2026-12-12")}}}}},
-           {"updateMask", {{"fieldPaths", {"date"}}}},
-           {"updateTransforms",
-            {{{"fieldPath", "runs"}, {"increment", field("integerValue", "1")}},
-             {{"fieldPath", "tokens"}, {"increment", field("integerValue", "7")}}}}}}}};
+    const std::string name
+        = "projects/test-project/databases/(default)/documents/users/" + ann.uid + "/byok/2026-12-12";
+    const json commit{{"writes",
+                       {{{"update", {{"name", name}, {"fields", {{"date", field("stringValue", "2026-12-12")}}}}},
+                         {"updateMask", {{"fieldPaths", {"date"}}}},
+                         {"updateTransforms",
+                          {{{"fieldPath", "runs"}, {"increment", field("integerValue", "1")}},
+                           {{"fieldPath", "tokens"}, {"increment", field("integerValue", "7")}}}}}}}};
     std::atomic<int> succeeded = 0;
     std::vector<std::thread> callers;
     for (int i = 0; i < 50; ++i)
         callers.emplace_back([&] {
-            if (m_server->call("POST", m_server->documents() + ":commit", commit, ann.idToken).status == 200)
+            const auto reply = m_server->call("POST", m_server->documents() + ":commit", commit, ann.idToken);
+            if (reply.status == 200)
                 ++succeeded;
+            else
+                qWarning("commit failed: %d %s", reply.status, reply.body.dump().c_str());
         });
     for (std::thread &caller : callers)
         caller.join();
@@ -398,14 +487,16 @@ void TestServer::listsInPagesOf300()
             std::snprintf(id, sizeof id, "P-%04d", i);
             writes.push_back({{"update", {{"name", root + id}, {"fields", {{"i", field("integerValue", i)}}}}}});
         }
-        QCOMPARE(m_server->call("POST", m_server->documents() + ":commit", {{"writes", writes}}, ann.idToken).status, 200);
+        QCOMPARE(m_server->call("POST", m_server->documents() + ":commit", {{"writes", writes}}, ann.idToken).status,
+                 200);
     }
     std::vector<size_t> pages;
     std::vector<std::string> ids;
     std::string token;
     do {
-        const auto reply = m_server->call("GET", doc(ann, "/prompts?pageSize=300" + (token.empty() ? "" : "&pageToken=" + token)),
-                                          nullptr, ann.idToken);
+        const auto reply
+            = m_server->call("GET", doc(ann, "/prompts?pageSize=300" + (token.empty() ? "" : "&pageToken=" + token)),
+                             nullptr, ann.idToken);
         QCOMPARE(reply.status, 200);
         pages.push_back(reply.body["documents"].size());
         for (const json &document : reply.body["documents"]) {
@@ -425,8 +516,8 @@ void TestServer::queryFiltersByString()
 {
     const Session ann = signUp("ann@example.org");
     for (const char *day : {"2026-11-12", "2026-11-13", "2026-12-12"})
-        m_server->call("PATCH", doc(ann, std::string("/byok/") + day), {{"fields", {{"date", field("stringValue", day)}}}},
-                       ann.idToken);
+        m_server->call("PATCH", doc(ann, std::string("/byok/") + day),
+                       {{"fields", {{"date", field("stringValue", day)}}}}, ann.idToken);
     m_server->call("PATCH", doc(ann, "/byok/odd"), {{"fields", {{"date", field("integerValue", 5)}}}}, ann.idToken);
     const json query{{"structuredQuery",
                       {{"from", {{{"collectionId", "byok"}}}},
@@ -489,8 +580,9 @@ void TestServer::badRequests()
     const auto otherProject = m_server->call(
         "GET", "/firestore/v1/projects/elsewhere/databases/(default)/documents/users/" + ann.uid, nullptr, ann.idToken);
     QCOMPARE(otherProject.status, 404);
-    const auto notAValue = m_server->call("PATCH", doc(ann, "/prompts/P"),
-                                          {{"fields", {{"t", {{"stringValue", "a"}, {"integerValue", "1"}}}}}}, ann.idToken);
+    const auto notAValue
+        = m_server->call("PATCH", doc(ann, "/prompts/P"),
+                         {{"fields", {{"t", {{"stringValue", "a"}, {"integerValue", "1"}}}}}}, ann.idToken);
     QCOMPARE(notAValue.status, 400);
     // The server is still there and well after all of it.
     QCOMPARE(http->Get("/healthz")->status, 200);
@@ -502,14 +594,14 @@ void TestServer::signInIsRateLimited()
     const json wrong{{"email", "ann@example.org"}, {"password", "wrong-password"}};
     for (int i = 0; i < 10; ++i)
         JSON_COMPARE(errorOf(m_server->identity("signInWithPassword", wrong)), "INVALID_LOGIN_CREDENTIALS");
-    const auto locked =
-        m_server->identity("signInWithPassword", {{"email", "ann@example.org"}, {"password", "secret1"}});
+    const auto locked
+        = m_server->identity("signInWithPassword", {{"email", "ann@example.org"}, {"password", "secret1"}});
     QVERIFY2(errorOf(locked).rfind("TOO_MANY_ATTEMPTS_TRY_LATER", 0) == 0, errorOf(locked).c_str());
 
     // One client address trying many accounts is stopped too.
     for (int i = 0; i < 90; ++i)
-        m_server->identity("signInWithPassword", {{"email", "ghost" + std::to_string(i) + "@example.org"},
-                                                  {"password", "whatever"}});
+        m_server->identity("signInWithPassword",
+                           {{"email", "ghost" + std::to_string(i) + "@example.org"}, {"password", "whatever"}});
     const auto other = m_server->identity("signInWithPassword", {{"email", "zed@example.org"}, {"password", "x1x1x1"}});
     QVERIFY2(errorOf(other).rfind("TOO_MANY_ATTEMPTS_TRY_LATER", 0) == 0, errorOf(other).c_str());
 }
@@ -543,7 +635,8 @@ void TestServer::dataSurvivesRestartAndKill()
         const auto reply = m_server->call("GET", doc(ann, "/prompts/W-" + std::to_string(i)), nullptr, ann.idToken);
         QVERIFY2(reply.status == 200, ("lost write " + std::to_string(i)).c_str());
     }
-    QCOMPARE(m_server->identity("signInWithPassword", {{"email", "ann@example.org"}, {"password", "secret1"}}).status, 200);
+    QCOMPARE(m_server->identity("signInWithPassword", {{"email", "ann@example.org"}, {"password", "secret1"}}).status,
+             200);
 }
 
 QTEST_GUILESS_MAIN(TestServer)
