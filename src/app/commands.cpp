@@ -3,6 +3,11 @@
 #include "app/services.h"
 #include "core/apperror.h"
 #include "core/defaultprompts.h"
+#include "core/fmt.h"
+#include "core/timesaved.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
 
 namespace Commands {
 
@@ -11,7 +16,7 @@ namespace {
 struct Command
 {
     QString name;
-    QString usage;   // after "scrivlo "
+    QString usage; // after "scrivlo "
     QString summary; // indented lines for --help
     QCoro::Task<int> (*run)(Services &, Io &, QStringList);
 };
@@ -33,10 +38,40 @@ Provider parseProvider(const QString &name, const QString &usage, bool ownKeyOnl
     return *provider;
 }
 
-// The prompt list the command line runs from: the account's prompts once it has them, the defaults now.
-QList<Prompt> promptList()
+// What the app does once somebody is signed in: the cached prompts at once, then prompts and usage synced.
+QCoro::Task<> signedInStart(Services &services)
 {
-    return DefaultPrompts::make();
+    services.prompts.loadCache();
+    co_await services.prompts.sync();
+    co_await services.usage.refresh();
+}
+
+// The prompt list the command line runs from: the account's prompts, synced; the defaults when nobody is
+// signed in, so that an own-key user needs no account.
+QCoro::Task<QList<Prompt>> promptList(Services &services)
+{
+    if (!services.auth.isSignedIn())
+        co_return DefaultPrompts::make();
+    services.prompts.loadCache();
+    co_await services.prompts.sync();
+    if (!services.prompts.errorMessage().isEmpty())
+        throw AppError::message(services.prompts.errorMessage());
+    co_return services.prompts.prompts();
+}
+
+// "--name VALUE" pairs after the command; anything else is a usage error.
+QMap<QString, QString> options(const QStringList &args, const QStringList &known, const QString &usage)
+{
+    QMap<QString, QString> values;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (!known.contains(args[i]))
+            usageError(QStringLiteral("unknown argument \"%1\"").arg(args[i]), usage);
+        if (i + 1 >= args.size())
+            usageError(args[i] + QStringLiteral(" needs a value"), usage);
+        values.insert(args[i], args[i + 1]);
+        ++i;
+    }
+    return values;
 }
 
 // A 1-based position, a template key or a title (case-insensitive).
@@ -55,7 +90,8 @@ Prompt findPrompt(const QList<Prompt> &prompts, const QString &wanted)
     for (const Prompt &prompt : prompts)
         if (prompt.title.compare(wanted.trimmed(), Qt::CaseInsensitive) == 0)
             return prompt;
-    throw AppError::message(QStringLiteral("No prompt is called \"%1\". Run \"scrivlo prompts\" to see them.").arg(wanted));
+    throw AppError::message(
+        QStringLiteral("No prompt is called \"%1\". Run \"scrivlo prompts\" to see them.").arg(wanted));
 }
 
 QCoro::Task<int> runCommand(Services &services, Io &io, QStringList args)
@@ -70,7 +106,8 @@ QCoro::Task<int> runCommand(Services &services, Io &io, QStringList args)
     } else {
         if (args.isEmpty())
             usageError(QStringLiteral("which prompt? Give its position, template key or title"), usage);
-        instruction = findPrompt(promptList(), args.takeFirst()).instruction;
+        const QString wanted = args.takeFirst();
+        instruction = findPrompt(co_await promptList(services), wanted).instruction;
     }
     const QString text = args.isEmpty() ? io.readInput({}, false) : args.join(u' ');
     if (text.trimmed().isEmpty())
@@ -81,17 +118,105 @@ QCoro::Task<int> runCommand(Services &services, Io &io, QStringList args)
     co_return 0;
 }
 
-QCoro::Task<int> promptsCommand(Services &, Io &io, QStringList args)
+QCoro::Task<int> promptsCommand(Services &services, Io &io, QStringList args)
 {
+    const bool asJson = args.removeAll(QStringLiteral("--json")) > 0;
     if (!args.isEmpty())
-        usageError(QStringLiteral("prompts takes no arguments"), QStringLiteral("scrivlo prompts"));
-    const QList<Prompt> prompts = promptList();
-    for (qsizetype i = 0; i < prompts.size(); ++i) {
-        io.out << (i + 1) << '\t' << prompts[i].title;
-        if (prompts[i].templateKey)
-            io.out << '\t' << *prompts[i].templateKey;
-        io.out << '\n';
+        usageError(QStringLiteral("prompts takes only --json"), QStringLiteral("scrivlo prompts [--json]"));
+    const QList<Prompt> prompts = co_await promptList(services);
+    if (asJson) {
+        QJsonArray array;
+        for (const Prompt &prompt : prompts)
+            array.append(prompt.toJson());
+        io.out << QJsonDocument(array).toJson(QJsonDocument::Indented);
+        co_return 0;
     }
+    for (qsizetype i = 0; i < prompts.size(); ++i)
+        io.out << (i + 1) << '\t' << prompts[i].title << '\n';
+    co_return 0;
+}
+
+QCoro::Task<int> statsCommand(Services &services, Io &io, QStringList args)
+{
+    const QString usage = QStringLiteral("scrivlo stats [--days N] [--json]");
+    const bool asJson = args.removeAll(QStringLiteral("--json")) > 0;
+    const QMap<QString, QString> values = options(args, {QStringLiteral("--days")}, usage);
+    int days = 7;
+    if (values.contains(QStringLiteral("--days"))) {
+        bool ok = false;
+        days = values.value(QStringLiteral("--days")).toInt(&ok);
+        if (!ok || days < 1 || days > 30)
+            usageError(QStringLiteral("--days takes a number from 1 to 30"), usage);
+    }
+    co_await services.usage.refresh();
+    const DayStat totals = services.usage.totals(days);
+    if (asJson) {
+        const QJsonObject object{{QStringLiteral("runs"), totals.runs},
+                                 {QStringLiteral("tokens"), totals.tokens},
+                                 {QStringLiteral("seconds"), totals.seconds}};
+        io.out << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
+    } else {
+        io.out << "Runs: " << Fmt::compact(totals.runs) << '\n'
+               << "Tokens: " << Fmt::compact(totals.tokens) << '\n'
+               << "Time saved: " << TimeSaved::format(totals.seconds) << '\n';
+    }
+    co_return 0;
+}
+
+QCoro::Task<int> accountCommand(Services &services, Io &io, QStringList args)
+{
+    const QString usage = QStringLiteral("scrivlo account signup|signin|signout|status|reset-password [OPTION…]");
+    if (args.isEmpty())
+        usageError(QStringLiteral("give an action"), usage);
+    const QString action = args.takeFirst();
+    AuthService &auth = services.auth;
+    const auto password = [&io] {
+        // Only the first line: a password never comes from the command line.
+        return io.readInput(QStringLiteral("Password: "), true).section(u'\n', 0, 0);
+    };
+
+    if (action == u"signup") {
+        const auto values = options(args, {QStringLiteral("--name"), QStringLiteral("--email")}, usage);
+        if (!values.contains(QStringLiteral("--email")))
+            usageError(QStringLiteral("signup needs --email (and --name)"), usage);
+        co_await auth.signUp(values.value(QStringLiteral("--name")), values.value(QStringLiteral("--email")),
+                             password());
+        co_await signedInStart(services);
+    } else if (action == u"signin") {
+        const auto values = options(args, {QStringLiteral("--email")}, usage);
+        if (!values.contains(QStringLiteral("--email")))
+            usageError(QStringLiteral("signin needs --email"), usage);
+        co_await auth.signIn(values.value(QStringLiteral("--email")), password());
+        co_await signedInStart(services);
+    } else if (action == u"reset-password") {
+        const auto values = options(args, {QStringLiteral("--email")}, usage);
+        if (!values.contains(QStringLiteral("--email")))
+            usageError(QStringLiteral("reset-password needs --email"), usage);
+        co_await auth.sendPasswordReset(values.value(QStringLiteral("--email")));
+        io.out << "A link to reset your password is on its way to " << values.value(QStringLiteral("--email")) << ".\n";
+        co_return 0;
+    } else if (action == u"signout") {
+        options(args, {}, usage);
+        co_await auth.signOut();
+        services.prompts.clear();
+        services.usage.clear();
+        io.out << "Signed out.\n";
+        co_return 0;
+    } else if (action == u"status") {
+        options(args, {}, usage);
+        if (!auth.isSignedIn()) {
+            io.err << "Nobody is signed in.\n";
+            co_return 1;
+        }
+    } else {
+        usageError(QStringLiteral("unknown action \"%1\"").arg(action), usage);
+    }
+    io.out << "Signed in as " << auth.user()->email;
+    if (!auth.user()->name.isEmpty())
+        io.out << " (" << auth.user()->name << ')';
+    io.out << ".\n";
+    if (!services.prompts.errorMessage().isEmpty())
+        io.err << services.prompts.errorMessage() << '\n';
     co_return 0;
 }
 
@@ -181,8 +306,24 @@ const QList<Command> &commands()
          &runCommand},
         {QStringLiteral("run"), QStringLiteral("run --instruction TEXT [TEXT…]"),
          QStringLiteral("Run an instruction of your own instead of a saved prompt."), &runCommand},
-        {QStringLiteral("prompts"), QStringLiteral("prompts"),
-         QStringLiteral("List your prompts with their positions and template keys."), &promptsCommand},
+        {QStringLiteral("prompts"), QStringLiteral("prompts [--json]"),
+         QStringLiteral("List your prompts with their positions (synced with your account when you are\n"
+                        "signed in; the default prompts otherwise)."),
+         &promptsCommand},
+        {QStringLiteral("stats"), QStringLiteral("stats [--days N] [--json]"),
+         QStringLiteral("Show runs, tokens and time saved over the last N days (default 7)."), &statsCommand},
+        {QStringLiteral("account"), QStringLiteral("account signup --name NAME --email EMAIL"),
+         QStringLiteral("Create an account; the password is read without echo, or from the first line\n"
+                        "of standard input."),
+         &accountCommand},
+        {QStringLiteral("account"), QStringLiteral("account signin --email EMAIL"),
+         QStringLiteral("Sign in; the password is read like for signup."), &accountCommand},
+        {QStringLiteral("account"), QStringLiteral("account signout"), QStringLiteral("Sign out of this computer."),
+         &accountCommand},
+        {QStringLiteral("account"), QStringLiteral("account status"),
+         QStringLiteral("Show who is signed in (exit status 1 when nobody is)."), &accountCommand},
+        {QStringLiteral("account"), QStringLiteral("account reset-password --email EMAIL"),
+         QStringLiteral("Mail a link to choose a new password."), &accountCommand},
         {QStringLiteral("provider"), QStringLiteral("provider [NAME]"),
          QStringLiteral("Show where AI comes from, or choose: ") + kProviderNames + u'.', &providerCommand},
         {QStringLiteral("model"), QStringLiteral("model PROVIDER [MODEL]"),
@@ -233,9 +374,14 @@ QString help()
 QCoro::Task<int> run(Services &services, Io io, QStringList args)
 {
     const QString name = args.takeFirst();
-    const auto command = std::find_if(commands().begin(), commands().end(),
-                                      [&](const Command &c) { return c.name == name; });
+    const auto command
+        = std::find_if(commands().begin(), commands().end(), [&](const Command &c) { return c.name == name; });
     try {
+        // Only the commands that act for the account touch its stored session.
+        static const QStringList accountCommands{QStringLiteral("run"), QStringLiteral("prompts"),
+                                                 QStringLiteral("stats"), QStringLiteral("account")};
+        if (accountCommands.contains(name))
+            co_await services.auth.restore();
         co_return co_await command->run(services, io, args);
     } catch (const UsageError &error) {
         io.err << "scrivlo: " << error.message() << "\nUsage: " << error.usage() << '\n';

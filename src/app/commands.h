@@ -1,10 +1,9 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
-
-#include <QCoro/QCoroTask>
 
 #include <stdexcept>
 
@@ -21,8 +20,7 @@ public:
         : std::runtime_error(message.toStdString())
         , m_message(message)
         , m_usage(std::move(usage))
-    {
-    }
+    { }
     [[nodiscard]] const QString &message() const { return m_message; }
     [[nodiscard]] const QString &usage() const { return m_usage; }
 

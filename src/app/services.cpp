@@ -2,6 +2,12 @@
 
 Services::Services()
     : settings(keychain)
+    , auth(settings, keychain)
+    , database(auth)
+    , cloudUsage(auth, database)
+    , prompts(auth, database)
     , ai(settings, keychain, auth, usage)
 {
+    auth.setDatabase(&database);
+    usage.setBackend(&cloudUsage);
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "cloud/authservice.h"
+#include "cloud/cloudusage.h"
+#include "cloud/firestore.h"
 #include "cloud/keychain.h"
+#include "cloud/promptstore.h"
 #include "core/aiservice.h"
 #include "core/appsettings.h"
 #include "core/usageservice.h"
@@ -18,6 +21,9 @@ public:
     Keychain keychain;
     AppSettings settings;
     AuthService auth;
+    Firestore database;
+    CloudUsage cloudUsage;
     UsageService usage;
+    PromptStore prompts;
     AIService ai;
 };

@@ -1,14 +1,306 @@
 #include "cloud/authservice.h"
 
-#include "core/apperror.h"
+#include "cloud/firestore.h"
+#include "core/appsettings.h"
+#include "core/config.h"
+#include "core/http.h"
+#include "core/json.h"
+#include "core/secretstore.h"
 
-AuthService::AuthService(QObject *parent)
-    : QObject(parent)
+#include <QCoro/QCoroSignal>
+#include <QJsonDocument>
+#include <QUrlQuery>
+
+namespace {
+
+const QString kUserKey = QStringLiteral("auth.user");
+const QString kRefreshKey = QStringLiteral("auth.refreshToken");
+constexpr double kCallTimeout = 45;
+constexpr double kRefreshTimeout = 60;
+constexpr qint64 kEarlyExpiry = 120; // a token counts as expired two minutes early
+
+AppError message(const char *text)
 {
+    return AppError::message(QString::fromUtf8(text));
+}
+
+qint64 lifetime(const QJsonObject &response, QStringView key)
+{
+    bool ok = false;
+    const qint64 seconds = Json::string(response, key).value_or(QStringLiteral("3600")).toLongLong(&ok);
+    return ok ? seconds : 3600;
+}
+
+} // namespace
+
+QString AuthUser::initials() const
+{
+    const QStringList words = name.split(u' ', Qt::SkipEmptyParts);
+    QString letters;
+    for (const QString &word : words.mid(0, 2))
+        letters += word.front();
+    if (letters.isEmpty() && !email.isEmpty())
+        letters = email.front();
+    return letters.toUpper();
+}
+
+QByteArray AuthUser::toJson() const
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("uid"), uid},
+                                     {QStringLiteral("email"), email},
+                                     {QStringLiteral("name"), name}})
+        .toJson(QJsonDocument::Compact);
+}
+
+std::optional<AuthUser> AuthUser::fromJson(const QByteArray &json)
+{
+    const QJsonObject object = QJsonDocument::fromJson(json).object();
+    const auto uid = Json::string(object, u"uid");
+    const auto email = Json::string(object, u"email");
+    const auto name = Json::string(object, u"name");
+    if (!uid || !email || !name || uid->isEmpty())
+        return std::nullopt;
+    return AuthUser{*uid, *email, *name};
+}
+
+AuthService::AuthService(AppSettings &settings, SecretStore &secrets, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_secrets(secrets)
+{ }
+
+QCoro::Task<> AuthService::restore()
+{
+    const auto refreshToken = co_await m_secrets.get(kRefreshKey);
+    if (!refreshToken || refreshToken->isEmpty())
+        co_return;
+    if (auto user = AuthUser::fromJson(m_settings.value(kUserKey).toByteArray())) {
+        m_user = std::move(user);
+        Q_EMIT userChanged();
+    }
+}
+
+QString AuthService::friendly(const QString &code)
+{
+    const QString upper = code.toUpper();
+    const auto startsWith = [&](std::initializer_list<const char *> prefixes) {
+        return std::any_of(prefixes.begin(), prefixes.end(),
+                           [&](const char *prefix) { return upper.startsWith(QLatin1String(prefix)); });
+    };
+    if (startsWith({"EMAIL_EXISTS"}))
+        return QStringLiteral("An account with this email already exists. Try signing in.");
+    if (startsWith({"INVALID_LOGIN_CREDENTIALS", "INVALID_PASSWORD", "EMAIL_NOT_FOUND"}))
+        return QStringLiteral("Email or password is incorrect.");
+    if (startsWith({"WEAK_PASSWORD"}))
+        return QStringLiteral("Use a password with at least 6 characters.");
+    if (startsWith({"INVALID_EMAIL", "MISSING_EMAIL"}))
+        return QStringLiteral("That email address doesn't look right.");
+    if (startsWith({"TOO_MANY_ATTEMPTS"}))
+        return QStringLiteral("Too many attempts. Please wait a few minutes and try again.");
+    if (startsWith({"USER_DISABLED"}))
+        return QStringLiteral("This account has been disabled.");
+    if (startsWith({"OPERATION_NOT_ALLOWED", "CONFIGURATION_NOT_FOUND"}))
+        return QStringLiteral("Sign-in isn't available yet. Please try again later.");
+    return QStringLiteral("Something went wrong. Please try again.");
+}
+
+QCoro::Task<QJsonObject> AuthService::call(QString method, QJsonObject body)
+{
+    QUrl url = Config::identityEndpoint(method);
+    url.setQuery(QUrlQuery{{QStringLiteral("key"), Config::webAPIKey()}});
+    const QByteArray post = QByteArrayLiteral("POST");
+    const HTTP::Response response = co_await HTTP::json(url, post, {}, QJsonValue(body), kCallTimeout);
+    if (response.status != 200)
+        throw AppError::message(friendly(HTTP::errorMessage(response.body).value_or(QString())));
+    co_return Json::objectOrEmpty(response.body);
+}
+
+QCoro::Task<> AuthService::storeTokens(QJsonObject response)
+{
+    if (const auto idToken = Json::string(response, u"idToken"))
+        m_idToken = *idToken;
+    if (const auto refreshToken = Json::string(response, u"refreshToken"))
+        co_await m_secrets.set(*refreshToken, kRefreshKey);
+    m_expiry = m_now().addSecs(lifetime(response, u"expiresIn"));
+}
+
+void AuthService::persist(const AuthUser &user)
+{
+    const bool changed = m_user != user;
+    m_user = user;
+    m_settings.setValue(kUserKey, user.toJson());
+    if (changed)
+        Q_EMIT userChanged();
+}
+
+QCoro::Task<> AuthService::signIn(QString email, QString password)
+{
+    const QString method = QStringLiteral("accounts:signInWithPassword");
+    const QJsonObject request{{QStringLiteral("email"), email},
+                              {QStringLiteral("password"), password},
+                              {QStringLiteral("returnSecureToken"), true}};
+    const QJsonObject response = co_await call(method, request);
+    co_await storeTokens(response);
+    const auto uid = Json::string(response, u"localId");
+    if (!uid)
+        throw message("Something went wrong. Please try again.");
+    QString name = Json::string(response, u"displayName").value_or(QString());
+    AuthUser user{*uid, Json::string(response, u"email").value_or(email), name};
+    persist(user);
+    if (!name.isEmpty())
+        co_return;
+
+    const QString profilePath = QStringLiteral("users/") + *uid;
+    const QString nameKey = QStringLiteral("name");
+    try {
+        if (m_database)
+            if (const auto profile = co_await m_database->get(profilePath))
+                if (profile->value(nameKey).typeId() == QMetaType::QString)
+                    name = profile->value(nameKey).toString();
+    } catch (const std::exception &) {
+        // The name is a nicety: sign-in does not fail for it.
+    }
+    if (name.isEmpty())
+        name = email.split(u'@', Qt::SkipEmptyParts).value(0);
+    user.name = name;
+    persist(user);
+}
+
+QCoro::Task<> AuthService::signUp(QString name, QString email, QString password)
+{
+    const QString method = QStringLiteral("accounts:signUp");
+    const QJsonObject request{{QStringLiteral("email"), email},
+                              {QStringLiteral("password"), password},
+                              {QStringLiteral("returnSecureToken"), true}};
+    const QJsonObject response = co_await call(method, request);
+    co_await storeTokens(response);
+    const auto uid = Json::string(response, u"localId");
+    if (!uid)
+        throw message("Something went wrong. Please try again.");
+    if (!m_idToken.isEmpty()) {
+        const QString update = QStringLiteral("accounts:update");
+        const QJsonObject nameChange{{QStringLiteral("idToken"), m_idToken},
+                                     {QStringLiteral("displayName"), name},
+                                     {QStringLiteral("returnSecureToken"), false}};
+        try {
+            co_await call(update, nameChange);
+        } catch (const std::exception &) { }
+    }
+    persist({*uid, email, name});
+    const QString profilePath = QStringLiteral("users/") + *uid;
+    const QVariantMap profile{{QStringLiteral("name"), name},
+                              {QStringLiteral("email"), email},
+                              {QStringLiteral("platform"), QStringLiteral("Linux")},
+                              {QStringLiteral("createdAt"), m_now()}};
+    try {
+        if (m_database)
+            co_await m_database->set(profilePath, profile, true);
+    } catch (const std::exception &) { }
+}
+
+QCoro::Task<> AuthService::sendPasswordReset(QString email)
+{
+    const QString method = QStringLiteral("accounts:sendOobCode");
+    const QJsonObject request{{QStringLiteral("requestType"), QStringLiteral("PASSWORD_RESET")},
+                              {QStringLiteral("email"), email}};
+    co_await call(method, request);
+}
+
+QCoro::Task<> AuthService::updateName(QString name)
+{
+    if (!m_user)
+        co_return;
+    const QString idToken = co_await token();
+    const QString method = QStringLiteral("accounts:update");
+    const QJsonObject request{{QStringLiteral("idToken"), idToken},
+                              {QStringLiteral("displayName"), name},
+                              {QStringLiteral("returnSecureToken"), false}};
+    co_await call(method, request);
+    AuthUser user = *m_user;
+    user.name = name;
+    persist(user);
+    const QString profilePath = QStringLiteral("users/") + user.uid;
+    const QVariantMap profile{{QStringLiteral("name"), name}};
+    try {
+        if (m_database)
+            co_await m_database->set(profilePath, profile, true);
+    } catch (const std::exception &) { }
+}
+
+void AuthService::forget()
+{
+    m_settings.remove(kUserKey);
+    m_idToken.clear();
+    m_expiry = QDateTime();
+    if (m_user) {
+        m_user.reset();
+        Q_EMIT userChanged();
+    }
+}
+
+QCoro::Task<> AuthService::signOut()
+{
+    forget();
+    co_await m_secrets.set(std::nullopt, kRefreshKey);
+}
+
+void AuthService::setTokenForTesting(const QString &token, const QDateTime &expiry)
+{
+    m_idToken = token;
+    m_expiry = expiry;
 }
 
 QCoro::Task<QString> AuthService::token()
 {
-    throw AppError::message(QStringLiteral("Please sign in again."));
-    co_return {};
+    // Copies, not members: QCoro's return_value moves from any non-const lvalue it is given.
+    if (!m_idToken.isEmpty() && m_expiry.isValid() && m_now().secsTo(m_expiry) > kEarlyExpiry)
+        co_return QString(m_idToken);
+
+    // One refresh in flight, however many callers ask: later callers wait for the first one's outcome.
+    if (m_refreshing) {
+        co_await qCoro(this, &AuthService::refreshFinished);
+    } else {
+        m_refreshing = true;
+        try {
+            m_refreshOutcome = co_await refresh();
+        } catch (const AppError &error) {
+            m_refreshOutcome = error;
+        } catch (const std::exception &error) {
+            m_refreshOutcome = AppError::message(describeError(error));
+        }
+        m_refreshing = false;
+        Q_EMIT refreshFinished();
+    }
+    if (const auto *error = std::get_if<AppError>(&m_refreshOutcome))
+        throw *error;
+    co_return QString(std::get<QString>(m_refreshOutcome));
+}
+
+QCoro::Task<QString> AuthService::refresh()
+{
+    const auto refreshToken = co_await m_secrets.get(kRefreshKey);
+    if (!refreshToken || refreshToken->isEmpty()) {
+        co_await signOut();
+        throw message("Please sign in again.");
+    }
+    QUrl url = Config::secureTokenURL();
+    url.setQuery(QUrlQuery{{QStringLiteral("key"), Config::webAPIKey()}});
+    const QByteArray body = "grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(*refreshToken);
+    const QByteArray post = QByteArrayLiteral("POST");
+    const HTTP::Headers form{
+        {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/x-www-form-urlencoded")}};
+    const HTTP::RawResponse response = co_await HTTP::send(url, post, form, body, kRefreshTimeout);
+    const QJsonObject answer = Json::objectOrEmpty(HTTP::decode(response.body));
+
+    const auto idToken = Json::string(answer, u"id_token");
+    if (response.status == 200 && idToken) {
+        m_idToken = *idToken;
+        if (const auto next = Json::string(answer, u"refresh_token"))
+            co_await m_secrets.set(*next, kRefreshKey);
+        m_expiry = m_now().addSecs(lifetime(answer, u"expires_in"));
+        co_return QString(m_idToken);
+    }
+    if (response.status == 400 || response.status == 401 || response.status == 403)
+        co_await signOut();
+    throw message("Your session expired. Please sign in again.");
 }

@@ -1,23 +1,93 @@
 #pragma once
 
+#include "core/apperror.h"
 #include "core/tokenprovider.h"
 
+#include <QDateTime>
 #include <QObject>
 
-// The user's account. For now it only answers for the hosted service that nobody is signed in.
+#include <functional>
+#include <optional>
+#include <variant>
+
+class AppSettings;
+class Firestore;
+class SecretStore;
+
+// The signed-in user.
+struct AuthUser
+{
+    QString uid;
+    QString email;
+    QString name;
+
+    friend bool operator==(const AuthUser &, const AuthUser &) = default;
+
+    // The first letters of the first two words of the name, or the first letter of the e-mail; upper case.
+    [[nodiscard]] QString initials() const;
+    [[nodiscard]] QByteArray toJson() const;
+    [[nodiscard]] static std::optional<AuthUser> fromJson(const QByteArray &json);
+};
+
+// Who is signed in: sign-in and sign-up by e-mail and password, the identity token (memory only) and its
+// refresh through the secure-token service (the refresh token lives in the secret store, the user record
+// in the settings). Every failure is an AppError in the user's words.
 class AuthService : public QObject, public TokenProvider
 {
     Q_OBJECT
-    Q_PROPERTY(bool signedIn READ isSignedIn NOTIFY signedInChanged)
+    Q_PROPERTY(bool signedIn READ isSignedIn NOTIFY userChanged)
+    Q_PROPERTY(QString email READ email NOTIFY userChanged)
+    Q_PROPERTY(QString name READ name NOTIFY userChanged)
+    Q_PROPERTY(QString initials READ initials NOTIFY userChanged)
 
 public:
-    explicit AuthService(QObject *parent = nullptr);
+    AuthService(AppSettings &settings, SecretStore &secrets, QObject *parent = nullptr);
 
-    [[nodiscard]] bool isSignedIn() const { return false; }
+    // The profile document is read and written through the database, which itself needs our tokens.
+    void setDatabase(Firestore *database) { m_database = database; }
+    // Restores the user when a refresh token is stored; sends nothing.
+    [[nodiscard]] QCoro::Task<> restore();
+
+    [[nodiscard]] const std::optional<AuthUser> &user() const { return m_user; }
+    [[nodiscard]] bool isSignedIn() const { return m_user.has_value(); }
+    [[nodiscard]] QString email() const { return m_user ? m_user->email : QString(); }
+    [[nodiscard]] QString name() const { return m_user ? m_user->name : QString(); }
+    [[nodiscard]] QString initials() const { return m_user ? m_user->initials() : QString(); }
+
+    [[nodiscard]] QCoro::Task<> signIn(QString email, QString password);
+    [[nodiscard]] QCoro::Task<> signUp(QString name, QString email, QString password);
+    [[nodiscard]] QCoro::Task<> sendPasswordReset(QString email);
+    [[nodiscard]] QCoro::Task<> updateName(QString name);
+    [[nodiscard]] QCoro::Task<> signOut();
 
     [[nodiscard]] QCoro::Task<QString> token() override;
-    void expireToken() override {}
+    void expireToken() override { m_expiry = QDateTime(); }
+
+    // The message for an identity-service error code ("EMAIL_EXISTS", "WEAK_PASSWORD : …").
+    [[nodiscard]] static QString friendly(const QString &code);
+
+    // Tests move time; the app leaves the system clock.
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+    void setTokenForTesting(const QString &token, const QDateTime &expiry);
 
 Q_SIGNALS:
-    void signedInChanged();
+    void userChanged();
+    void refreshFinished(); // internal: wakes callers waiting for the shared refresh
+
+private:
+    [[nodiscard]] QCoro::Task<QJsonObject> call(QString method, QJsonObject body);
+    [[nodiscard]] QCoro::Task<QString> refresh();
+    [[nodiscard]] QCoro::Task<> storeTokens(QJsonObject response);
+    void persist(const AuthUser &user);
+    void forget();
+
+    AppSettings &m_settings;
+    SecretStore &m_secrets;
+    Firestore *m_database = nullptr;
+    std::optional<AuthUser> m_user;
+    QString m_idToken;
+    QDateTime m_expiry;
+    bool m_refreshing = false;
+    std::variant<QString, AppError> m_refreshOutcome{QString()};
+    std::function<QDateTime()> m_now = &QDateTime::currentDateTimeUtc;
 };

@@ -2,9 +2,8 @@
 
 #include "core/config.h"
 
-#include <QTimer>
-
 #include <QCoro/QCoroSignal>
+#include <QTimer>
 #include <qt6keychain/keychain.h>
 
 #include <chrono>
@@ -33,8 +32,7 @@ QCoro::Task<bool> finish(QKeychain::Job *job)
 
 Keychain::Keychain(QString service)
     : m_service(service.isEmpty() ? Config::appId() : std::move(service))
-{
-}
+{ }
 
 QCoro::Task<std::optional<QString>> Keychain::get(QString name)
 {

@@ -30,8 +30,7 @@ AIService::AIService(AppSettings &settings, SecretStore &secrets, TokenProvider 
     , m_secrets(secrets)
     , m_auth(auth)
     , m_usage(usage)
-{
-}
+{ }
 
 QString AIService::systemPrompt()
 {
@@ -44,8 +43,8 @@ QString AIService::systemPrompt()
 
 QString AIService::userMessage(const QString &instruction, const QString &text)
 {
-    return QStringLiteral("Instruction:\n") + instruction + QStringLiteral("\n\nText:\n") + kOpenMarker + u'\n'
-        + text + u'\n' + kCloseMarker;
+    return QStringLiteral("Instruction:\n") + instruction + QStringLiteral("\n\nText:\n") + kOpenMarker + u'\n' + text
+        + u'\n' + kCloseMarker;
 }
 
 QString AIService::clean(QString answer)
@@ -100,7 +99,8 @@ QCoro::Task<RunResult> AIService::runScrivlo(QString instruction, QString text)
     const QJsonObject body{{QStringLiteral("instruction"), instruction}, {QStringLiteral("text"), text}};
     for (bool retryAllowed = true;; retryAllowed = false) {
         const QString token = co_await m_auth.token();
-        const HTTP::Headers headers{{QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token.toUtf8()}};
+        const HTTP::Headers headers{
+            {QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token.toUtf8()}};
         const HTTP::Response response = co_await HTTP::json(Config::serverEndpoint(QStringLiteral("api/run")),
                                                             QByteArrayLiteral("POST"), headers, body, kHostedTimeout);
         const QJsonObject answer = Json::objectOrEmpty(response.body);

@@ -2,10 +2,9 @@
 
 #include "core/provider.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
-
-#include <QCoro/QCoroTask>
 
 class AppSettings;
 class SecretStore;

@@ -34,8 +34,8 @@ constexpr double kDefaultEdgeTabPosition = 0.62;
 const QVariantMap &registeredDefaults()
 {
     static const QVariantMap defaults{
-        {kAutoReplace, true},     {kRestoreClipboard, true}, {kAnalyticsEnabled, true},    {kShowEdgeTab, true},
-        {kShowMenuBarIcon, true}, {kShowInDock, false},      {kEdgeTabOpacity, 0.35},      {kShowSelectionButton, true},
+        {kAutoReplace, true},     {kRestoreClipboard, true}, {kAnalyticsEnabled, true}, {kShowEdgeTab, true},
+        {kShowMenuBarIcon, true}, {kShowInDock, false},      {kEdgeTabOpacity, 0.35},   {kShowSelectionButton, true},
     };
     return defaults;
 }
@@ -238,9 +238,9 @@ void AppSettings::remove(const QString &key)
 
 const QStringList &AppSettings::fieldKeys()
 {
-    static const QStringList keys{kProvider,        kAutoReplace, kRestoreClipboard,    kAnalyticsEnabled,
-                                  kCustomBaseURL,   kShowEdgeTab, kShowMenuBarIcon,     kShowInDock,
-                                  kEdgeTabOpacity,  kWelcomeSeen, kShowSelectionButton, kTourDone};
+    static const QStringList keys{kProvider,       kAutoReplace, kRestoreClipboard,    kAnalyticsEnabled,
+                                  kCustomBaseURL,  kShowEdgeTab, kShowMenuBarIcon,     kShowInDock,
+                                  kEdgeTabOpacity, kWelcomeSeen, kShowSelectionButton, kTourDone};
     return keys;
 }
 

@@ -2,10 +2,9 @@
 
 #include "core/provider.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QSettings>
-
-#include <QCoro/QCoroTask>
 
 class SecretStore;
 

@@ -38,7 +38,7 @@ QNetworkAccessManager &client()
 
 QCoro::Task<Response> json(QUrl url, QByteArray method, Headers headers, std::optional<QJsonValue> body, double timeout)
 {
-    QByteArray payload;
+    std::optional<QByteArray> payload;
     if (body) {
         if (body->isObject())
             payload = QJsonDocument(body->toObject()).toJson(QJsonDocument::Compact);
@@ -46,15 +46,23 @@ QCoro::Task<Response> json(QUrl url, QByteArray method, Headers headers, std::op
             payload = QJsonDocument(body->toArray()).toJson(QJsonDocument::Compact);
         else
             throw std::invalid_argument("A JSON request body must be an object or an array.");
+        // Set last, so that it wins over a Content-Type among the caller's headers.
+        for (auto it = headers.begin(); it != headers.end();)
+            it = it.key().compare("content-type", Qt::CaseInsensitive) == 0 ? headers.erase(it) : std::next(it);
+        headers.insert(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
     }
+    const RawResponse raw = co_await send(std::move(url), std::move(method), std::move(headers), payload, timeout);
+    co_return Response{raw.status, decode(raw.body)};
+}
 
+QCoro::Task<RawResponse> send(QUrl url, QByteArray method, Headers headers, std::optional<QByteArray> body,
+                              double timeout)
+{
     QNetworkRequest request(url);
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)
         request.setRawHeader(it.key(), it.value());
-    if (body)
-        request.setRawHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
 
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(body ? client().sendCustomRequest(request, method, payload)
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(body ? client().sendCustomRequest(request, method, *body)
                                                            : client().sendCustomRequest(request, method));
 
     // A deadline for the whole exchange: the transfer time-out alone never trips on a slowly dripping body.
@@ -71,21 +79,22 @@ QCoro::Task<Response> json(QUrl url, QByteArray method, Headers headers, std::op
     // A stalled or cut body still has its status: any transport error, or no answer at all, is a failure.
     if (isTransportError(reply->error()) || (reply->error() != QNetworkReply::NoError && !status.isValid()))
         throw AppError::message(AppError::connectionText());
+    co_return RawResponse{status.isValid() ? status.toInt() : 0, reply->readAll()};
+}
 
-    Response response;
-    response.status = status.isValid() ? status.toInt() : 0;
-    const QByteArray data = reply->readAll();
-    if (!data.isEmpty()) {
-        QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
-        if (parseError.error == QJsonParseError::NoError) {
-            if (document.isObject())
-                response.body = document.object();
-            else if (document.isArray())
-                response.body = document.array();
-        }
-    }
-    co_return response;
+std::optional<QJsonValue> decode(const QByteArray &body)
+{
+    if (body.isEmpty())
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError)
+        return std::nullopt;
+    if (document.isObject())
+        return document.object();
+    if (document.isArray())
+        return document.array();
+    return std::nullopt;
 }
 
 std::optional<QString> errorMessage(const std::optional<QJsonValue> &body)

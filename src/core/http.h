@@ -29,6 +29,19 @@ struct Response
 [[nodiscard]] QCoro::Task<Response> json(QUrl url, QByteArray method, Headers headers, std::optional<QJsonValue> body,
                                          double timeout);
 
+// One request with a raw body, for the few exchanges that are not JSON (the form-encoded token refresh).
+// Same transport rules as json(): statuses are returned, transport failures throw AppError.
+struct RawResponse
+{
+    int status = 0;
+    QByteArray body;
+};
+[[nodiscard]] QCoro::Task<RawResponse> send(QUrl url, QByteArray method, Headers headers,
+                                            std::optional<QByteArray> body, double timeout);
+
+// The decoded JSON of a body: an object or array, or nothing for an empty or unreadable one.
+[[nodiscard]] std::optional<QJsonValue> decode(const QByteArray &body);
+
 // The human-readable message in a JSON error body: error.message, then message, then error as a string.
 [[nodiscard]] std::optional<QString> errorMessage(const std::optional<QJsonValue> &body);
 

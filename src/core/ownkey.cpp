@@ -48,16 +48,18 @@ Request buildRequest(Provider provider, const QString &key, const QString &model
     switch (provider) {
     case Provider::OpenAI:
     case Provider::Custom:
-        return {chatCompletionsURL(provider, customBaseURL),
-                {{"Authorization", "Bearer " + key.toUtf8()}},
-                QJsonObject{
-                    {QStringLiteral("model"), model},
-                    {QStringLiteral("messages"),
-                     QJsonArray{
-                         QJsonObject{{QStringLiteral("role"), QStringLiteral("system")}, {QStringLiteral("content"), system}},
-                         QJsonObject{{QStringLiteral("role"), QStringLiteral("user")}, {QStringLiteral("content"), user}},
-                     }},
-                }};
+        return {
+            chatCompletionsURL(provider, customBaseURL),
+            {{"Authorization", "Bearer " + key.toUtf8()}},
+            QJsonObject{
+                {QStringLiteral("model"), model},
+                {QStringLiteral("messages"),
+                 QJsonArray{
+                     QJsonObject{{QStringLiteral("role"), QStringLiteral("system")},
+                                 {QStringLiteral("content"), system}},
+                     QJsonObject{{QStringLiteral("role"), QStringLiteral("user")}, {QStringLiteral("content"), user}},
+                 }},
+            }};
     case Provider::Anthropic:
         return {appendPath(Config::anthropicURL(), QStringLiteral("v1/messages")),
                 {{"x-api-key", key.toUtf8()}, {"anthropic-version", "2023-06-01"}},
@@ -72,8 +74,8 @@ Request buildRequest(Provider provider, const QString &key, const QString &model
     case Provider::Gemini: {
         // The id is one path segment: a "/" or "?" in it must not change the URL's structure.
         const QString segment = QString::fromLatin1(QUrl::toPercentEncoding(model));
-        return {appendPath(Config::geminiURL(), QStringLiteral("v1beta/models/") + segment
-                                                    + QStringLiteral(":generateContent")),
+        return {appendPath(Config::geminiURL(),
+                           QStringLiteral("v1beta/models/") + segment + QStringLiteral(":generateContent")),
                 {{"x-goog-api-key", key.toUtf8()}},
                 QJsonObject{
                     {QStringLiteral("systemInstruction"),
@@ -106,9 +108,8 @@ QString joinTexts(const QJsonArray &items, bool onlyTextBlocks)
 OwnKey::Answer parseAnswer(Provider provider, const QJsonObject &body)
 {
     OwnKey::Answer answer;
-    const auto objectAt = [](const QJsonObject &object, QStringView key) {
-        return Json::object(object, key).value_or(QJsonObject{});
-    };
+    const auto objectAt
+        = [](const QJsonObject &object, QStringView key) { return Json::object(object, key).value_or(QJsonObject{}); };
     switch (provider) {
     case Provider::OpenAI:
     case Provider::Custom: {
@@ -121,15 +122,14 @@ OwnKey::Answer parseAnswer(Provider provider, const QJsonObject &body)
     case Provider::Anthropic: {
         answer.text = joinTexts(Json::array(body, u"content").value_or(QJsonArray{}), true);
         const QJsonObject usage = objectAt(body, u"usage");
-        answer.tokens = Json::integer(usage, u"input_tokens").value_or(0)
-            + Json::integer(usage, u"output_tokens").value_or(0);
+        answer.tokens
+            = Json::integer(usage, u"input_tokens").value_or(0) + Json::integer(usage, u"output_tokens").value_or(0);
         break;
     }
     case Provider::Gemini: {
         const QJsonArray candidates = Json::array(body, u"candidates").value_or(QJsonArray{});
         const QJsonObject first = candidates.isEmpty() ? QJsonObject{} : candidates.first().toObject();
-        answer.text =
-            joinTexts(Json::array(objectAt(first, u"content"), u"parts").value_or(QJsonArray{}), false);
+        answer.text = joinTexts(Json::array(objectAt(first, u"content"), u"parts").value_or(QJsonArray{}), false);
         answer.tokens = Json::integer(objectAt(body, u"usageMetadata"), u"totalTokenCount").value_or(0);
         break;
     }

@@ -2,10 +2,9 @@
 
 #include "core/provider.h"
 
+#include <QCoro/QCoroTask>
 #include <QJsonValue>
 #include <QString>
-
-#include <QCoro/QCoroTask>
 
 #include <optional>
 

@@ -16,7 +16,7 @@ namespace Providers {
 
 [[nodiscard]] QString rawValue(Provider provider);
 [[nodiscard]] std::optional<Provider> fromRawValue(QStringView raw);
-[[nodiscard]] QString title(Provider provider);       // used in messages and links
+[[nodiscard]] QString title(Provider provider); // used in messages and links
 [[nodiscard]] QString pickerLabel(Provider provider);
 [[nodiscard]] QString defaultModel(Provider provider); // empty for scrivlo and custom
 [[nodiscard]] QStringList suggestedModels(Provider provider);

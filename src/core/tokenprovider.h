@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QString>
-
 #include <QCoro/QCoroTask>
+#include <QString>
 
 // The signed-in account's identity token, as the hosted service and the database need it.
 class TokenProvider

@@ -1,5 +1,7 @@
 #include "core/usageservice.h"
 
+#include "core/usagebackend.h"
+
 #include <QLocale>
 #include <QTimeZone>
 
@@ -13,8 +15,7 @@ DayStat &DayStat::operator+=(const DayStat &other)
 
 UsageService::UsageService(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 QString UsageService::dayKey(const QDateTime &instant)
 {
@@ -23,10 +24,41 @@ QString UsageService::dayKey(const QDateTime &instant)
 
 QCoro::Task<> UsageService::recordOwnKey(qint64 tokens, qint64 seconds)
 {
-    DayStat &stat = m_ownKey[today()];
-    stat += DayStat{1, tokens, seconds};
+    const QString day = today();
+    m_ownKey[day] += DayStat{1, tokens, seconds};
     Q_EMIT changed();
-    co_return;
+    if (!m_backend || !m_backend->isAvailable())
+        co_return;
+    try {
+        co_await m_backend->increment(day, DayStat{1, tokens, seconds});
+    } catch (const std::exception &) {
+        // A statistics write is attempted once; the local count stays.
+    }
+}
+
+QCoro::Task<> UsageService::refresh()
+{
+    if (!m_backend || !m_backend->isAvailable())
+        co_return;
+    const QString since = dayKey(m_now().addSecs(-29 * 86400));
+    const QString daily = QStringLiteral("daily");
+    const QString byok = QStringLiteral("byok");
+    // Both reads are under way before either is awaited.
+    auto hosted = m_backend->read(daily, since);
+    auto own = m_backend->read(byok, since);
+    std::optional<QMap<QString, DayStat>> hostedDays, ownDays;
+    try {
+        hostedDays = co_await hosted;
+    } catch (const std::exception &) { }
+    try {
+        ownDays = co_await own;
+    } catch (const std::exception &) { }
+    if (hostedDays)
+        m_scrivlo = std::move(*hostedDays);
+    if (ownDays)
+        m_ownKey = std::move(*ownDays);
+    m_loaded = true;
+    Q_EMIT changed();
 }
 
 void UsageService::applyServerRun(qint64 tokens, qint64 seconds, std::optional<qint64> remaining)
@@ -72,7 +104,8 @@ QList<DayPoint> UsageService::series(int days) const
         const QString key = dayKey(instant);
         DayStat stat = m_scrivlo.value(key);
         stat += m_ownKey.value(key);
-        QDateTime start = QDateTime(QDate::fromString(key, QStringLiteral("yyyy-MM-dd")), QTime(0, 0), QTimeZone::utc());
+        QDateTime start
+            = QDateTime(QDate::fromString(key, QStringLiteral("yyyy-MM-dd")), QTime(0, 0), QTimeZone::utc());
         points.append({start.isValid() ? start : instant, stat});
     }
     return points;

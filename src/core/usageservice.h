@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QObject>
-
-#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <optional>
@@ -28,6 +27,8 @@ struct DayPoint
     DayStat stat;
 };
 
+class UsageBackend;
+
 // Usage counters of the last thirty UTC days, in two buckets: runs on the hosted service and runs with the
 // user's own key. Recording is local and immediate; the database side joins when an account is signed in.
 class UsageService : public QObject
@@ -45,7 +46,12 @@ public:
     // "yyyy-MM-dd" of the UTC calendar day of `instant`.
     [[nodiscard]] static QString dayKey(const QDateTime &instant);
 
-    // Counts one own-key run today.
+    // The account's documents; without one (signed out) counting stays local.
+    void setBackend(UsageBackend *backend) { m_backend = backend; }
+    // Reloads both buckets of the last thirty days from the account; a failed read keeps its bucket.
+    [[nodiscard]] QCoro::Task<> refresh();
+
+    // Counts one own-key run today, and in the account's document when one is signed in.
     [[nodiscard]] QCoro::Task<> recordOwnKey(qint64 tokens, qint64 seconds);
     // Counts one hosted run; with `remaining`, today's count follows the service's own: 50 − remaining.
     void applyServerRun(qint64 tokens, qint64 seconds, std::optional<qint64> remaining);
@@ -75,5 +81,6 @@ private:
     QMap<QString, DayStat> m_scrivlo;
     QMap<QString, DayStat> m_ownKey;
     bool m_loaded = false;
+    UsageBackend *m_backend = nullptr;
     std::function<QDateTime()> m_now = &QDateTime::currentDateTimeUtc;
 };

@@ -1,5 +1,4 @@
 #include "cloud/keychain.h"
-
 #include "taskrunner.h"
 
 #include <QTest>

@@ -2,7 +2,6 @@
 #include "core/apperror.h"
 #include "core/appsettings.h"
 #include "core/usageservice.h"
-
 #include "fakes.h"
 #include "loopbackserver.h"
 #include "taskrunner.h"
@@ -42,8 +41,8 @@ std::optional<Failure> failureOf(QCoro::Task<T> task)
 }
 
 const QString kUnavailable = QStringLiteral("Scrivlo AI is unavailable right now. Please try again.");
-const QString kDailyLimit =
-    QStringLiteral("You've used all of today's Scrivlo AI runs. Add your own API key in Settings for unlimited runs.");
+const QString kDailyLimit = QStringLiteral(
+    "You've used all of today's Scrivlo AI runs. Add your own API key in Settings for unlimited runs.");
 
 } // namespace
 
@@ -101,7 +100,7 @@ void TestAIService::cleanup()
 void TestAIService::hostedRun_data()
 {
     QTest::addColumn<QList<ScriptedReply>>("replies");
-    QTest::addColumn<QString>("output");          // expected on success
+    QTest::addColumn<QString>("output"); // expected on success
     QTest::addColumn<std::optional<Failure>>("failure");
     QTest::addColumn<qint64>("usedToday");
     QTest::addColumn<int>("requests");
@@ -111,13 +110,13 @@ void TestAIService::hostedRun_data()
     const auto limit = [](const QString &text) { return Fail(Failure{AppError::Kind::Limit, text}); };
     const auto ok = ScriptedReply::json(200, json(R"({"output":"  Done.\n","tokens":12,"secondsSaved":30})"));
 
-    QTest::newRow("200 with remaining")
-        << Replies{ScriptedReply::json(200, json(R"({"output":"```\nDone.\n```","tokens":12,"secondsSaved":30,
+    QTest::newRow("200 with remaining") << Replies{ScriptedReply::json(
+        200, json(R"({"output":"```\nDone.\n```","tokens":12,"secondsSaved":30,
                                                     "remaining":47})"))}
-        << "Done." << Fail() << qint64(3) << 1;
+                                        << "Done." << Fail() << qint64(3) << 1;
     QTest::newRow("200 without remaining adds one") << Replies{ok} << "Done." << Fail() << qint64(1) << 1;
-    QTest::newRow("200 with empty output") << Replies{ScriptedReply::json(200, json(R"({"tokens":"x"})"))} << ""
-                                           << Fail() << qint64(1) << 1;
+    QTest::newRow("200 with empty output")
+        << Replies{ScriptedReply::json(200, json(R"({"tokens":"x"})"))} << "" << Fail() << qint64(1) << 1;
     QTest::newRow("401 then 200") << Replies{ScriptedReply::json(401, {}), ok} << "Done." << Fail() << qint64(1) << 2;
     QTest::newRow("401 twice") << Replies{ScriptedReply::json(401, {}), ScriptedReply::json(401, {})} << ""
                                << message(kUnavailable) << qint64(0) << 2;
@@ -135,9 +134,9 @@ void TestAIService::hostedRun_data()
         << Replies{ScriptedReply::json(503, json(R"({"error":{"message":"upstream"}})"))} << "" << message(kUnavailable)
         << qint64(0) << 1;
     QTest::newRow("204") << Replies{ScriptedReply::text(204, {})} << "" << message(kUnavailable) << qint64(0) << 1;
-    QTest::newRow("connection cut mid-answer") << Replies{ok.endingWith(ScriptedReply::Ending::CutMidBody)} << ""
-                                        << message("Can't connect. Check your internet connection and try again.")
-                                        << qint64(0) << 1;
+    QTest::newRow("connection cut mid-answer")
+        << Replies{ok.endingWith(ScriptedReply::Ending::CutMidBody)} << ""
+        << message("Can't connect. Check your internet connection and try again.") << qint64(0) << 1;
 }
 
 void TestAIService::hostedRun()
@@ -185,8 +184,9 @@ void TestAIService::ownKeyRunSendsPromptAndRecordsOnce()
     m_settings->setProvider(Provider::OpenAI);
     m_settings->setModel(QStringLiteral("gpt-test"), Provider::OpenAI);
     m_secrets->items.insert(QStringLiteral("key.openai"), QStringLiteral("sk-own"));
-    m_server->on("POST", QStringLiteral("/v1/chat/completions"),
-                 ScriptedReply::json(200, json(R"({"choices":[{"message":{"content":"```text\nfour short words here\n```"}}],
+    m_server->on(
+        "POST", QStringLiteral("/v1/chat/completions"),
+        ScriptedReply::json(200, json(R"({"choices":[{"message":{"content":"```text\nfour short words here\n```"}}],
                                                    "usage":{"total_tokens":21}})")));
 
     const RunResult result = runTask(m_ai->run(QStringLiteral("Shorten."), QStringLiteral("Some\nlong text")));
@@ -218,17 +218,22 @@ void TestAIService::ownKeyFailuresRecordNothing_data()
     QTest::newRow("no key") << Provider::Gemini << QString() << "x"
                             << "Add your Google Gemini API key in Settings → AI Model, or switch back to Scrivlo AI."
                             << false;
-    QTest::newRow("empty key") << Provider::Anthropic << "" << "x"
+    QTest::newRow("empty key") << Provider::Anthropic << ""
+                               << "x"
                                << "Add your Claude (Anthropic) API key in Settings → AI Model, or switch back to "
                                   "Scrivlo AI."
                                << false;
-    QTest::newRow("custom without model") << Provider::Custom << "k" << "x"
+    QTest::newRow("custom without model") << Provider::Custom << "k"
+                                          << "x"
                                           << "Choose a model in Settings → AI Model." << false;
-    QTest::newRow("whitespace answer") << Provider::OpenAI << "k" << " \n\t "
+    QTest::newRow("whitespace answer") << Provider::OpenAI << "k"
+                                       << " \n\t "
                                        << "The model returned an empty answer. Please try again." << true;
-    QTest::newRow("lone fence answer") << Provider::OpenAI << "k" << "```"
+    QTest::newRow("lone fence answer") << Provider::OpenAI << "k"
+                                       << "```"
                                        << "The model returned an empty answer. Please try again." << true;
-    QTest::newRow("markers only") << Provider::OpenAI << "k" << "<<<\n>>>"
+    QTest::newRow("markers only") << Provider::OpenAI << "k"
+                                  << "<<<\n>>>"
                                   << "The model returned an empty answer. Please try again." << true;
 }
 
@@ -242,9 +247,10 @@ void TestAIService::ownKeyFailuresRecordNothing()
     m_settings->setProvider(provider);
     if (!key.isNull())
         m_secrets->items.insert(Providers::keyItemName(provider), key);
-    m_server->on("POST", QStringLiteral("/v1/chat/completions"),
-                 ScriptedReply::json(200, QJsonObject{{"choices", QJsonArray{QJsonObject{
-                                                                      {"message", QJsonObject{{"content", answer}}}}}}}));
+    m_server->on(
+        "POST", QStringLiteral("/v1/chat/completions"),
+        ScriptedReply::json(
+            200, QJsonObject{{"choices", QJsonArray{QJsonObject{{"message", QJsonObject{{"content", answer}}}}}}}));
 
     const auto failure = failureOf(m_ai->run(QStringLiteral("i"), QStringLiteral("t")));
     QVERIFY(failure);
@@ -276,15 +282,24 @@ void TestAIService::clean_data()
 {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("cleaned");
-    QTest::newRow("fenced with language") << "```markdown\nline one\nline two\n```" << "line one\nline two";
-    QTest::newRow("fence not closed") << "```\nline one\nline two" << "line one\nline two";
-    QTest::newRow("closing fence with trailing spaces") << "```\ntext\n```  \n" << "text";
-    QTest::newRow("lone fence") << "```" << "";
-    QTest::newRow("markers") << "<<<\nthe text\n>>>" << "the text";
-    QTest::newRow("surrounding whitespace") << " \n\t answer \n\n" << "answer";
-    QTest::newRow("fence in the middle stays") << "Use:\n```\ncode\n```" << "Use:\n```\ncode\n```";
-    QTest::newRow("quotes stay") << "\"quoted\"" << "\"quoted\"";
-    QTest::newRow("fence then markers") << "```\n<<<\ninner\n>>>\n```" << "inner";
+    QTest::newRow("fenced with language") << "```markdown\nline one\nline two\n```"
+                                          << "line one\nline two";
+    QTest::newRow("fence not closed") << "```\nline one\nline two"
+                                      << "line one\nline two";
+    QTest::newRow("closing fence with trailing spaces") << "```\ntext\n```  \n"
+                                                        << "text";
+    QTest::newRow("lone fence") << "```"
+                                << "";
+    QTest::newRow("markers") << "<<<\nthe text\n>>>"
+                             << "the text";
+    QTest::newRow("surrounding whitespace") << " \n\t answer \n\n"
+                                            << "answer";
+    QTest::newRow("fence in the middle stays") << "Use:\n```\ncode\n```"
+                                               << "Use:\n```\ncode\n```";
+    QTest::newRow("quotes stay") << "\"quoted\""
+                                 << "\"quoted\"";
+    QTest::newRow("fence then markers") << "```\n<<<\ninner\n>>>\n```"
+                                        << "inner";
     QTest::newRow("unicode spaces") << QStringLiteral("\u00a0\u2003text\u3000") << "text";
 }
 

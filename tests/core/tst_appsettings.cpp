@@ -1,6 +1,5 @@
 #include "core/apperror.h"
 #include "core/appsettings.h"
-
 #include "fakes.h"
 #include "taskrunner.h"
 
@@ -175,15 +174,24 @@ void TestAppSettings::textForms_data()
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("after");
 
-    QTest::newRow("boolean") << "autoReplace" << "false" << true << "false";
-    QTest::newRow("boolean, wrong type") << "autoReplace" << "off-ish" << false << "true";
-    QTest::newRow("number") << "edgeTabOpacity" << "0.8" << true << "0.8";
-    QTest::newRow("number, wrong type") << "edgeTabOpacity" << "dark" << false << "0.35";
-    QTest::newRow("number, not finite") << "edgeTabOpacity" << "nan" << false << "0.35";
-    QTest::newRow("provider") << "provider" << "custom" << true << "custom";
-    QTest::newRow("provider, unknown") << "provider" << "skynet" << false << "scrivlo";
-    QTest::newRow("string") << "customBaseURL" << "http://127.0.0.1:1234/v1" << true << "http://127.0.0.1:1234/v1";
-    QTest::newRow("not a field") << "keyVersion" << "4" << false << "";
+    QTest::newRow("boolean") << "autoReplace"
+                             << "false" << true << "false";
+    QTest::newRow("boolean, wrong type") << "autoReplace"
+                                         << "off-ish" << false << "true";
+    QTest::newRow("number") << "edgeTabOpacity"
+                            << "0.8" << true << "0.8";
+    QTest::newRow("number, wrong type") << "edgeTabOpacity"
+                                        << "dark" << false << "0.35";
+    QTest::newRow("number, not finite") << "edgeTabOpacity"
+                                        << "nan" << false << "0.35";
+    QTest::newRow("provider") << "provider"
+                              << "custom" << true << "custom";
+    QTest::newRow("provider, unknown") << "provider"
+                                       << "skynet" << false << "scrivlo";
+    QTest::newRow("string") << "customBaseURL"
+                            << "http://127.0.0.1:1234/v1" << true << "http://127.0.0.1:1234/v1";
+    QTest::newRow("not a field") << "keyVersion"
+                                 << "4" << false << "";
 }
 
 void TestAppSettings::textForms()

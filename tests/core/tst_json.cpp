@@ -41,8 +41,8 @@ void TestJson::integer()
 
 void TestJson::shapes()
 {
-    const QJsonObject object =
-        QJsonDocument::fromJson(R"({"s": "text", "b": false, "o": {"k": 1}, "a": [1], "d": 2.5})").object();
+    const QJsonObject object
+        = QJsonDocument::fromJson(R"({"s": "text", "b": false, "o": {"k": 1}, "a": [1], "d": 2.5})").object();
     QCOMPARE(Json::string(object, u"s"), QStringLiteral("text"));
     QCOMPARE(Json::string(object, u"b"), std::nullopt);
     QCOMPARE(Json::boolean(object, u"b"), false);

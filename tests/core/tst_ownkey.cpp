@@ -1,6 +1,5 @@
 #include "core/apperror.h"
 #include "core/ownkey.h"
-
 #include "loopbackserver.h"
 #include "taskrunner.h"
 
@@ -99,7 +98,8 @@ void TestOwnKey::sendsEachProvidersExactRequest_data()
                             << QList<QByteArray>{"Authorization", "x-api-key"}
                             << json(R"({"systemInstruction":{"parts":[{"text":"SYS"}]},
                                        "contents":[{"role":"user","parts":[{"text":"USER ✓"}]}]})")
-                            << json(R"({"candidates":[{"content":{"parts":[{"text":"Hel"},{"inline":1},{"text":"lo"}]}}],
+                            << json(
+                                   R"({"candidates":[{"content":{"parts":[{"text":"Hel"},{"inline":1},{"text":"lo"}]}}],
                                        "usageMetadata":{"totalTokenCount":9}})")
                             << "Hello" << qint64(9);
 }
@@ -152,15 +152,16 @@ void TestOwnKey::readsPartialAnswersAsEmpty_data()
         << "" << qint64(0);
     QTest::newRow("openai, plain text body")
         << Provider::OpenAI << "/v1/chat/completions" << ScriptedReply::text(200, "Hello") << "" << qint64(0);
-    QTest::newRow("anthropic, no usage")
-        << Provider::Anthropic << "/v1/messages"
-        << ScriptedReply::json(200, json(R"({"content":[{"type":"text","text":"x"}]})")) << "x" << qint64(0);
+    QTest::newRow("anthropic, no usage") << Provider::Anthropic << "/v1/messages"
+                                         << ScriptedReply::json(200,
+                                                                json(R"({"content":[{"type":"text","text":"x"}]})"))
+                                         << "x" << qint64(0);
     QTest::newRow("anthropic, only output tokens")
-        << Provider::Anthropic << "/v1/messages"
-        << ScriptedReply::json(200, json(R"({"usage":{"output_tokens":30}})")) << "" << qint64(30);
-    QTest::newRow("gemini, no candidates") << Provider::Gemini << "/v1beta/models/m:generateContent"
-                                           << ScriptedReply::json(200, json(R"({"promptFeedback":{}})")) << ""
-                                           << qint64(0);
+        << Provider::Anthropic << "/v1/messages" << ScriptedReply::json(200, json(R"({"usage":{"output_tokens":30}})"))
+        << "" << qint64(30);
+    QTest::newRow("gemini, no candidates")
+        << Provider::Gemini << "/v1beta/models/m:generateContent"
+        << ScriptedReply::json(200, json(R"({"promptFeedback":{}})")) << "" << qint64(0);
     QTest::newRow("gemini, 201 counts as success")
         << Provider::Gemini << "/v1beta/models/m:generateContent"
         << ScriptedReply::json(201, json(R"({"candidates":[{"content":{"parts":[{"text":"ok"}]}}]})")) << "ok"
@@ -175,8 +176,8 @@ void TestOwnKey::readsPartialAnswersAsEmpty()
     QFETCH(QString, text);
     QFETCH(qint64, tokens);
     m_server->on("POST", path, reply);
-    const OwnKey::Answer result = runTask(OwnKey::run(provider, QStringLiteral("k"), QStringLiteral("m"),
-                                                      QStringLiteral("s"), QStringLiteral("u"), {}));
+    const OwnKey::Answer result = runTask(
+        OwnKey::run(provider, QStringLiteral("k"), QStringLiteral("m"), QStringLiteral("s"), QStringLiteral("u"), {}));
     QCOMPARE(result.text, text);
     QCOMPARE(result.tokens, tokens);
 }
@@ -204,8 +205,8 @@ void TestOwnKey::mapsStatusesToMessages_data()
         << Provider::OpenAI << 400 << QJsonValue(json(R"({"error":{"message":"Unknown model"}})"))
         << "OpenAI: Unknown model";
     QTest::newRow("500 without body") << Provider::OpenAI << 500 << none << "OpenAI: error 500";
-    QTest::newRow("404 with error string")
-        << Provider::Anthropic << 404 << QJsonValue(json(R"({"error":"not_found"})")) << "Claude (Anthropic): not_found";
+    QTest::newRow("404 with error string") << Provider::Anthropic << 404 << QJsonValue(json(R"({"error":"not_found"})"))
+                                           << "Claude (Anthropic): not_found";
 }
 
 void TestOwnKey::mapsStatusesToMessages()
@@ -223,14 +224,22 @@ void TestOwnKey::customBaseURL_data()
     QTest::addColumn<QString>("base"); // "@" stands for the server's origin
     QTest::addColumn<QString>("path"); // empty: refused before sending
 
-    QTest::newRow("no trailing slash") << "@/api/v1" << "/api/v1/chat/completions";
-    QTest::newRow("one trailing slash") << "@/api/v1/" << "/api/v1/chat/completions";
-    QTest::newRow("two trailing slashes keep one") << "@/api/v1//" << "/api/v1/chat/completions";
-    QTest::newRow("padded with whitespace") << "  @/v1\n" << "/v1/chat/completions";
-    QTest::newRow("origin only") << "@" << "/chat/completions";
-    QTest::newRow("ftp scheme") << "ftp://127.0.0.1/v1" << "";
-    QTest::newRow("plain words") << "my router" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("no trailing slash") << "@/api/v1"
+                                       << "/api/v1/chat/completions";
+    QTest::newRow("one trailing slash") << "@/api/v1/"
+                                        << "/api/v1/chat/completions";
+    QTest::newRow("two trailing slashes keep one") << "@/api/v1//"
+                                                   << "/api/v1/chat/completions";
+    QTest::newRow("padded with whitespace") << "  @/v1\n"
+                                            << "/v1/chat/completions";
+    QTest::newRow("origin only") << "@"
+                                 << "/chat/completions";
+    QTest::newRow("ftp scheme") << "ftp://127.0.0.1/v1"
+                                << "";
+    QTest::newRow("plain words") << "my router"
+                                 << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestOwnKey::customBaseURL()

@@ -1,6 +1,5 @@
 #include "core/timesaved.h"
 #include "core/usageservice.h"
-
 #include "taskrunner.h"
 
 #include <QTest>
@@ -49,9 +48,9 @@ void TestUsage::format_data()
 {
     QTest::addColumn<qint64>("seconds");
     QTest::addColumn<QString>("text");
-    const QList<std::pair<qint64, const char *>> cases{{-5, "-5s"},  {0, "0s"},     {59, "59s"},   {60, "1m"},
-                                                       {119, "1m"},  {3599, "59m"}, {3600, "1h"},  {3660, "1h 1m"},
-                                                       {5400, "1h 30m"}, {7200, "2h"}, {90061, "25h 1m"}};
+    const QList<std::pair<qint64, const char *>> cases{
+        {-5, "-5s"},  {0, "0s"},       {59, "59s"},      {60, "1m"},   {119, "1m"},      {3599, "59m"},
+        {3600, "1h"}, {3660, "1h 1m"}, {5400, "1h 30m"}, {7200, "2h"}, {90061, "25h 1m"}};
     for (const auto &[seconds, text] : cases)
         QTest::newRow(text) << seconds << QString::fromLatin1(text);
 }

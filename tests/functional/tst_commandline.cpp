@@ -1,9 +1,11 @@
 #include "loopbackserver.h"
+#include "scrivloserver.h"
 #include "taskrunner.h"
 
 #include <QCoro/QCoroProcess>
 #include <QDirIterator>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -26,6 +28,7 @@ private Q_SLOTS:
     void settingsRoundTrip();
     void runsAPromptWithAnOwnKeyEndToEnd();
     void keyWithoutSecretServiceIsReported();
+    void accountPromptsRunAndStatsEndToEnd();
 
 private:
     struct Result
@@ -75,13 +78,16 @@ void TestCommandLine::options_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("stdoutPattern");
     QTest::addColumn<QString>("stderrPattern");
-    QTest::newRow("--version") << QStringList{"--version"} << 0 << "^scrivlo \\S+\\n$" << "^$";
-    QTest::newRow("-v") << QStringList{"-v"} << 0 << "^scrivlo \\S+\\n$" << "^$";
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "^scrivlo \\S+\\n$"
+                               << "^$";
+    QTest::newRow("-v") << QStringList{"-v"} << 0 << "^scrivlo \\S+\\n$"
+                        << "^$";
     QTest::newRow("--help") << QStringList{"--help"} << 0
                             << "Usage: scrivlo.*run PROMPT.*run --instruction.*prompts.*provider.*model PROVIDER.*"
                                "settings.*key set.*key remove.*key test.*--version"
                             << "^$";
-    QTest::newRow("unknown") << QStringList{"--frobnicate"} << 2 << "^$" << "unknown option.*--help";
+    QTest::newRow("unknown") << QStringList{"--frobnicate"} << 2 << "^$"
+                             << "unknown option.*--help";
 }
 
 void TestCommandLine::options()
@@ -155,10 +161,11 @@ void TestCommandLine::runsAPromptWithAnOwnKeyEndToEnd()
         QSKIP("stores a key: needs the private Secret Service of scripts/test");
     m_server->on("POST", QStringLiteral("/v1/chat/completions"), [](const RecordedRequest &request) {
         const bool goodKey = request.header("Authorization") == "Bearer sk-e2e-секрет";
-        return ScriptedReply::json(goodKey ? 200 : 401,
-                                   QJsonObject{{"choices", QJsonArray{QJsonObject{
-                                                               {"message", QJsonObject{{"content", "```\nThe cat sat.\n```"}}}}}},
-                                               {"usage", QJsonObject{{"total_tokens", 30}}}});
+        return ScriptedReply::json(
+            goodKey ? 200 : 401,
+            QJsonObject{
+                {"choices", QJsonArray{QJsonObject{{"message", QJsonObject{{"content", "```\nThe cat sat.\n```"}}}}}},
+                {"usage", QJsonObject{{"total_tokens", 30}}}});
     });
 
     Result result = run({"run", "grammar", "teh", "cat", "sat"});
@@ -167,7 +174,8 @@ void TestCommandLine::runsAPromptWithAnOwnKeyEndToEnd()
 
     QCOMPARE(run({"provider", "openai"}).exitCode, 0);
     result = run({"run", "grammar", "teh cat"});
-    QCOMPARE(result.err, QStringLiteral("Add your OpenAI API key in Settings → AI Model, or switch back to Scrivlo AI.\n"));
+    QCOMPARE(result.err,
+             QStringLiteral("Add your OpenAI API key in Settings → AI Model, or switch back to Scrivlo AI.\n"));
     QVERIFY(m_server->requests().isEmpty());
 
     result = run({"key", "set", "openai"}, "  sk-e2e-секрет\n");
@@ -186,7 +194,8 @@ void TestCommandLine::runsAPromptWithAnOwnKeyEndToEnd()
     result = run({"run", "--instruction", "Shout it."}, "piped\ntext");
     QCOMPARE(result.exitCode, 0);
     const QJsonArray messages = m_server->requests().last().json().toObject()["messages"].toArray();
-    QCOMPARE(messages[1].toObject()["content"].toString(), QStringLiteral("Instruction:\nShout it.\n\nText:\n<<<\npiped\ntext\n>>>"));
+    QCOMPARE(messages[1].toObject()["content"].toString(),
+             QStringLiteral("Instruction:\nShout it.\n\nText:\n<<<\npiped\ntext\n>>>"));
 
     result = run({"key", "test", "openai"});
     QCOMPARE(result.exitCode, 0);
@@ -216,6 +225,66 @@ void TestCommandLine::keyWithoutSecretServiceIsReported()
     const Result result = run({"key", "set", "anthropic"}, "sk-lost");
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.err.startsWith("No secure storage is available"), qPrintable(result.err));
+}
+
+void TestCommandLine::accountPromptsRunAndStatsEndToEnd()
+{
+    if (qEnvironmentVariableIsEmpty("SCRIVLO_TEST_SESSION"))
+        QSKIP("stores a session: needs the private Secret Service of scripts/test");
+    ScrivloServer server;
+    QVERIFY(server.isRunning());
+    m_env.insert("SCRIVLO_BACKEND", server.baseURL());
+    m_env.insert("SCRIVLO_WEB_API_KEY", server.webAPIKey());
+    m_env.insert("SCRIVLO_PROJECT_ID", ScrivloServer::projectId());
+    m_server->on(
+        "POST", "/v1/chat/completions",
+        ScriptedReply::json(
+            200,
+            QJsonObject{{"choices", QJsonArray{QJsonObject{{"message", QJsonObject{{"content", "Fixed text here."}}}}}},
+                        {"usage", QJsonObject{{"total_tokens", 40}}}}));
+
+    Result result = run({"account", "status"});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.err, QStringLiteral("Nobody is signed in.\n"));
+
+    result = run({"account", "signup", "--name", "Ann Lee", "--email", "ann@example.org"}, "secret-1\nignored\n");
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.out, QStringLiteral("Signed in as ann@example.org (Ann Lee).\n"));
+    QCOMPARE(run({"account", "status"}).out, QStringLiteral("Signed in as ann@example.org (Ann Lee).\n"));
+
+    result = run({"prompts"});
+    QCOMPARE(result.exitCode, 0);
+    const QStringList lines = result.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 10);
+    QCOMPARE(lines[1], QStringLiteral("2\tFix grammar"));
+    result = run({"prompts", "--json"});
+    const QJsonArray prompts = QJsonDocument::fromJson(result.out.toUtf8()).array();
+    QCOMPARE(prompts.size(), 10);
+    QCOMPARE(prompts[1].toObject()["templateKey"].toString(), QStringLiteral("grammar"));
+
+    QCOMPARE(run({"provider", "openai"}).exitCode, 0);
+    QCOMPARE(run({"key", "set", "openai"}, "sk-e2e").exitCode, 0);
+    result = run({"run", "2", "some text"});
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.out, QStringLiteral("Fixed text here.\n"));
+
+    result = run({"stats", "--json"});
+    QCOMPARE(result.exitCode, 0);
+    const QJsonObject stats = QJsonDocument::fromJson(result.out.toUtf8()).object();
+    QCOMPARE(stats["runs"].toInt(), 1);
+    QCOMPARE(stats["tokens"].toInt(), 40);
+    QVERIFY(stats["seconds"].toInt() >= 0);
+    result = run({"stats", "--days", "30"});
+    QVERIFY2(result.out.startsWith("Runs: 1\nTokens: 40\nTime saved: "), qPrintable(result.out));
+
+    result = run({"account", "signin", "--email", "ann@example.org"}, "wrong-password\n");
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.err, QStringLiteral("Email or password is incorrect.\n"));
+    QCOMPARE(run({"account", "signout"}).exitCode, 0);
+    QCOMPARE(run({"account", "status"}).exitCode, 1);
+    QCOMPARE(run({"account", "signin", "--email", "ann@example.org"}, "secret-1").exitCode, 0);
+    QCOMPARE(run({"account", "reset-password", "--email", "ann@example.org"}).exitCode, 0);
+    QCOMPARE(run({"key", "remove", "openai"}).exitCode, 0);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -22,7 +22,7 @@ struct RecordedRequest
 {
     QByteArray method;
     QByteArray target; // the request target exactly as sent
-    QString path;      // percent-decoded, without the query
+    QString path; // percent-decoded, without the query
     QString query; // the raw query, without "?"
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;

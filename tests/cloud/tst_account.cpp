@@ -1,0 +1,433 @@
+#include "cloud/authservice.h"
+#include "cloud/cloudusage.h"
+#include "cloud/firestore.h"
+#include "cloud/promptstore.h"
+#include "core/appsettings.h"
+#include "core/defaultprompts.h"
+#include "core/usageservice.h"
+#include "fakes.h"
+#include "loopbackserver.h"
+#include "scrivloserver.h"
+#include "taskrunner.h"
+
+#include <QFile>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+using namespace TestSupport;
+
+namespace {
+
+// One computer's worth of the app's account objects, against whatever the environment points at.
+struct Device
+{
+    explicit Device(const QString &folder)
+        : settings(secrets, folder + QStringLiteral("/Scrivlo.conf"))
+        , auth(settings, secrets)
+        , database(auth)
+        , cloudUsage(auth, database)
+        , prompts(auth, database)
+    {
+        auth.setDatabase(&database);
+        usage.setBackend(&cloudUsage);
+    }
+
+    MemorySecretStore secrets;
+    AppSettings settings;
+    AuthService auth;
+    Firestore database;
+    CloudUsage cloudUsage;
+    UsageService usage;
+    PromptStore prompts;
+};
+
+QString errorOf(QCoro::Task<> task)
+{
+    try {
+        runTask(std::move(task));
+    } catch (const AppError &error) {
+        return error.text();
+    }
+    return {};
+}
+
+} // namespace
+
+// The account, database, prompt and usage clients against the project's own scrivlo-server, plus a
+// scripted secure-token service where a test needs answers the real server never gives.
+class TestAccount : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void signUpSeedsTheDefaultsOnce();
+    void deletingEveryPromptStaysEmpty();
+    void saveAppendsAndMoveWritesTwoDocuments();
+    void accountsNeverSeeEachOther();
+    void ownKeyRunsReachTheAccount();
+    void signInNameFallsBackToTheAddress();
+    void signOutKeepsOnlyTheCache();
+    void restoreNeedsTheRefreshToken();
+    void identityErrorsReadAsSentences();
+    void tokenLifetime_data();
+    void tokenLifetime();
+    void concurrentCallersShareOneRefresh();
+    void refreshRefusals_data();
+    void refreshRefusals();
+    void valuesRoundTrip();
+    void unsafePathsAreRefusedBeforeSending();
+
+private:
+    std::unique_ptr<ScrivloServer> m_server;
+    std::unique_ptr<QTemporaryDir> m_home;
+    int m_accounts = 0;
+
+    std::unique_ptr<Device> device();
+    std::unique_ptr<Device> signedUp(const QString &name = QStringLiteral("Ann Lee"));
+};
+
+void TestAccount::initTestCase()
+{
+    m_server = std::make_unique<ScrivloServer>();
+    QVERIFY(m_server->isRunning());
+}
+
+void TestAccount::init()
+{
+    m_server->exportEnvironment();
+    m_home = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_DATA_HOME", m_home->filePath(QStringLiteral("data")).toUtf8());
+}
+
+std::unique_ptr<Device> TestAccount::device()
+{
+    return std::make_unique<Device>(m_home->path());
+}
+
+std::unique_ptr<Device> TestAccount::signedUp(const QString &name)
+{
+    auto d = device();
+    const QString email = QStringLiteral("user%1@example.org").arg(++m_accounts);
+    runTask(d->auth.signUp(name, email, QStringLiteral("secret-1")));
+    return d;
+}
+
+void TestAccount::signUpSeedsTheDefaultsOnce()
+{
+    auto d = signedUp();
+    QVERIFY(d->auth.isSignedIn());
+    QCOMPARE(d->auth.initials(), QStringLiteral("AL"));
+    runTask(d->prompts.sync());
+    QCOMPARE(d->prompts.errorMessage(), QString());
+    const QList<Prompt> first = d->prompts.prompts();
+    QCOMPARE(first.size(), 10);
+    QCOMPARE(first[1].templateKey, QStringLiteral("grammar"));
+    const auto profile = runTask(d->database.get(QStringLiteral("users/") + d->auth.user()->uid));
+    QVERIFY(profile);
+    QCOMPARE(profile->value("seeded"), QVariant(true));
+    QCOMPARE(profile->value("platform"), QVariant(QStringLiteral("Linux")));
+    QCOMPARE(profile->value("name"), QVariant(QStringLiteral("Ann Lee")));
+
+    runTask(d->prompts.sync());
+    QCOMPARE(d->prompts.prompts(), first); // the same documents: nothing seeded twice
+    QCOMPARE(runTask(d->database.list(QStringLiteral("users/") + d->auth.user()->uid + "/prompts")).size(), 10);
+
+    // The cache file holds the list for the next start.
+    QVERIFY(QFile::exists(PromptStore::cachePath(d->auth.user()->uid)));
+    auto again = device(); // the same computer, started again
+    again->secrets.items = d->secrets.items;
+    runTask(again->auth.restore());
+    again->prompts.loadCache();
+    QCOMPARE(again->prompts.prompts(), first);
+}
+
+void TestAccount::deletingEveryPromptStaysEmpty()
+{
+    auto d = signedUp();
+    runTask(d->prompts.sync());
+    const QList<Prompt> all = d->prompts.prompts();
+    for (const Prompt &prompt : all)
+        runTask(d->prompts.remove(prompt));
+    QVERIFY(d->prompts.prompts().isEmpty());
+    runTask(d->prompts.sync());
+    QVERIFY(d->prompts.prompts().isEmpty());
+    QCOMPARE(d->prompts.errorMessage(), QString());
+}
+
+void TestAccount::saveAppendsAndMoveWritesTwoDocuments()
+{
+    auto d = signedUp();
+    runTask(d->prompts.sync());
+    // Leave five prompts whose stored orders have gaps: 5 to 9.
+    const QList<Prompt> firstFive = d->prompts.prompts().mid(0, 5);
+    for (const Prompt &prompt : firstFive)
+        runTask(d->prompts.remove(prompt));
+
+    Prompt fresh{Prompt::newId(), "Mine", "Do it.", "star", 0, {}};
+    runTask(d->prompts.save(fresh));
+    QCOMPARE(d->prompts.prompts().last().id, fresh.id);
+    QCOMPARE(d->prompts.prompts().last().order, 10.0);
+    Prompt edited = d->prompts.prompts().first();
+    edited.title = QStringLiteral("Renamed");
+    runTask(d->prompts.save(edited));
+    QCOMPARE(d->prompts.prompts().first().title, QStringLiteral("Renamed")); // keeps its place
+    runTask(d->prompts.remove(d->prompts.prompts().last()));
+
+    const QList<Prompt> before = d->prompts.prompts();
+    QCOMPARE(before.size(), 5);
+    d->prompts.move(before.first(), -1); // nothing above the first
+    d->prompts.move(before.last(), +1); // nothing below the last
+    QCOMPARE(d->prompts.prompts(), before);
+
+    d->prompts.move(before[2], -1);
+    const QList<Prompt> after = d->prompts.prompts();
+    QCOMPARE(after[1].id, before[2].id);
+    QCOMPARE(after[2].id, before[1].id);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(after[i].order, double(i));
+
+    // Only the two swapped documents were written; the others keep their stored order.
+    const QString collection = QStringLiteral("users/") + d->auth.user()->uid + "/prompts";
+    QMap<QString, double> stored;
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 stored.clear();
+                                 for (const auto &doc : runTask(d->database.list(collection)))
+                                     stored.insert(doc.id, doc.fields.value("order").toDouble());
+                                 return stored.value(before[2].id) == 1.0 && stored.value(before[1].id) == 2.0;
+                             }()),
+                             10000);
+    QCOMPARE(stored.value(before[0].id), 5.0);
+    QCOMPARE(stored.value(before[3].id), 8.0);
+    QCOMPARE(stored.value(before[4].id), 9.0);
+}
+
+void TestAccount::accountsNeverSeeEachOther()
+{
+    auto ann = signedUp();
+    auto bob = signedUp(QStringLiteral("Bob"));
+    runTask(ann->prompts.sync());
+    runTask(bob->prompts.sync());
+    QSet<QString> annIds, bobIds;
+    for (const Prompt &p : ann->prompts.prompts())
+        annIds.insert(p.id);
+    for (const Prompt &p : bob->prompts.prompts())
+        bobIds.insert(p.id);
+    QCOMPARE(annIds.size(), 10);
+    QCOMPARE(bobIds.size(), 10);
+    QVERIFY(!annIds.intersects(bobIds));
+
+    const QString annProfile = QStringLiteral("users/") + ann->auth.user()->uid;
+    QCOMPARE(errorOf([&]() -> QCoro::Task<> { co_await bob->database.get(annProfile); }()),
+             QStringLiteral("Couldn't sync with your account (permission denied). Please try again."));
+}
+
+void TestAccount::ownKeyRunsReachTheAccount()
+{
+    auto d = signedUp();
+    runTask(d->usage.recordOwnKey(12, 30));
+    runTask(d->usage.recordOwnKey(8, 10));
+
+    auto other = device(); // the same account started afresh, with nothing counted locally
+    other->secrets.items = d->secrets.items;
+    runTask(other->auth.restore());
+    QVERIFY(other->auth.isSignedIn());
+    runTask(other->usage.refresh());
+    QVERIFY(other->usage.isLoaded());
+    const QString today = UsageService::dayKey(QDateTime::currentDateTimeUtc());
+    QCOMPARE(other->usage.ownKey().value(today), (DayStat{2, 20, 40}));
+    QVERIFY(other->usage.scrivlo().isEmpty());
+    QCOMPARE(other->usage.totals(7), (DayStat{2, 20, 40}));
+}
+
+void TestAccount::signInNameFallsBackToTheAddress()
+{
+    auto d = signedUp(QString());
+    const QString email = d->auth.email();
+    runTask(d->auth.signOut());
+    runTask(d->auth.signIn(email, QStringLiteral("secret-1")));
+    QCOMPARE(d->auth.name(), email.section(u'@', 0, 0));
+    QCOMPARE(errorOf(d->auth.signIn(email, QStringLiteral("wrong-one"))),
+             QStringLiteral("Email or password is incorrect."));
+}
+
+void TestAccount::signOutKeepsOnlyTheCache()
+{
+    auto d = signedUp();
+    runTask(d->prompts.sync());
+    const QString uid = d->auth.user()->uid;
+    QVERIFY(d->secrets.items.contains("auth.refreshToken"));
+    runTask(d->auth.signOut());
+    d->prompts.clear();
+    QVERIFY(!d->auth.isSignedIn());
+    QVERIFY(!d->secrets.items.contains("auth.refreshToken"));
+    QVERIFY(!d->settings.value("auth.user").isValid());
+    QVERIFY(d->prompts.prompts().isEmpty());
+    QVERIFY(QFile::exists(PromptStore::cachePath(uid)));
+    QCOMPARE(errorOf([&]() -> QCoro::Task<> { co_await d->auth.token(); }()), QStringLiteral("Please sign in again."));
+    QCOMPARE(errorOf(d->prompts.save(Prompt{})), QStringLiteral("Please sign in first."));
+}
+
+void TestAccount::restoreNeedsTheRefreshToken()
+{
+    MemorySecretStore secrets;
+    AppSettings settings(secrets, m_home->filePath("other.conf"));
+    settings.setValue("auth.user", AuthUser{"U1", "a@b.co", "A"}.toJson());
+    AuthService withoutToken(settings, secrets);
+    runTask(withoutToken.restore());
+    QVERIFY(!withoutToken.isSignedIn());
+
+    secrets.items.insert("auth.refreshToken", "r-1");
+    AuthService withToken(settings, secrets);
+    runTask(withToken.restore());
+    QCOMPARE(withToken.user(), (AuthUser{"U1", "a@b.co", "A"}));
+}
+
+void TestAccount::identityErrorsReadAsSentences()
+{
+    const QList<std::pair<const char *, const char *>> codes{
+        {"EMAIL_EXISTS", "An account with this email already exists. Try signing in."},
+        {"weak_password : Password should be at least 6 characters", "Use a password with at least 6 characters."},
+        {"INVALID_LOGIN_CREDENTIALS", "Email or password is incorrect."},
+        {"EMAIL_NOT_FOUND", "Email or password is incorrect."},
+        {"MISSING_EMAIL", "That email address doesn't look right."},
+        {"TOO_MANY_ATTEMPTS_TRY_LATER : Access disabled",
+         "Too many attempts. Please wait a few minutes and try again."},
+        {"USER_DISABLED", "This account has been disabled."},
+        {"CONFIGURATION_NOT_FOUND", "Sign-in isn't available yet. Please try again later."},
+        {"", "Something went wrong. Please try again."},
+    };
+    for (const auto &[code, text] : codes)
+        QCOMPARE(AuthService::friendly(QString::fromLatin1(code)), QString::fromUtf8(text));
+
+    auto d = device();
+    QCOMPARE(errorOf(d->auth.signUp("X", "user1@example.org", "123")),
+             QStringLiteral("Use a password with at least 6 characters."));
+    runTask(d->auth.signUp("X", "dup@example.org", "secret-1"));
+    QCOMPARE(errorOf(d->auth.signUp("X", "dup@example.org", "secret-1")),
+             QStringLiteral("An account with this email already exists. Try signing in."));
+}
+
+void TestAccount::tokenLifetime_data()
+{
+    QTest::addColumn<int>("secondsLeft");
+    QTest::addColumn<int>("refreshes");
+    QTest::newRow("121 s left: reused") << 121 << 0;
+    QTest::newRow("119 s left: refreshed") << 119 << 1;
+    QTest::newRow("expired: refreshed") << -5 << 1;
+}
+
+void TestAccount::tokenLifetime()
+{
+    QFETCH(int, secondsLeft);
+    QFETCH(int, refreshes);
+    LoopbackServer tokens;
+    tokens.on("POST", "/token",
+              ScriptedReply::json(
+                  200, QJsonObject{{"id_token", "fresh"}, {"refresh_token", "r-2"}, {"expires_in", "not a number"}}));
+    qputenv("SCRIVLO_SECURETOKEN_URL", tokens.url("/token").toEncoded());
+    auto d = device();
+    d->secrets.items.insert("auth.refreshToken", "r/1+");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    d->auth.setClock([now] { return now; });
+    d->auth.setTokenForTesting("cached", now.addSecs(secondsLeft));
+
+    const QString token = runTask(d->auth.token());
+    QCOMPARE(tokens.requests().size(), refreshes);
+    QCOMPARE(token, refreshes ? QStringLiteral("fresh") : QStringLiteral("cached"));
+    if (refreshes) {
+        const auto &request = tokens.requests().first();
+        QCOMPARE(request.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+        QCOMPARE(request.body, QByteArray("grant_type=refresh_token&refresh_token=r%2F1%2B"));
+        QCOMPARE(request.queryItem("key"), m_server->webAPIKey());
+        QCOMPARE(d->secrets.items.value("auth.refreshToken"), QStringLiteral("r-2"));
+        // An unreadable lifetime counts as an hour: the new token is reused until then.
+        QCOMPARE(runTask(d->auth.token()), QStringLiteral("fresh"));
+        QCOMPARE(tokens.requests().size(), 1);
+    }
+}
+
+void TestAccount::concurrentCallersShareOneRefresh()
+{
+    LoopbackServer tokens;
+    tokens.on("POST", "/token",
+              ScriptedReply::json(200, QJsonObject{{"id_token", "shared"}, {"expires_in", "3600"}})
+                  .after(std::chrono::milliseconds(200)));
+    qputenv("SCRIVLO_SECURETOKEN_URL", tokens.url("/token").toEncoded());
+    auto d = device();
+    d->secrets.items.insert("auth.refreshToken", "r-1");
+
+    QList<QString> received;
+    auto callers = [&]() -> QCoro::Task<> {
+        std::vector<QCoro::Task<QString>> tasks;
+        for (int i = 0; i < 10; ++i)
+            tasks.push_back(d->auth.token());
+        for (auto &task : tasks)
+            received.append(co_await task);
+    };
+    runTask(callers());
+    QCOMPARE(tokens.requests().size(), 1);
+    QCOMPARE(received, QList<QString>(10, QStringLiteral("shared")));
+}
+
+void TestAccount::refreshRefusals_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("staysSignedIn");
+    QTest::newRow("400 signs out") << 400 << false;
+    QTest::newRow("401 signs out") << 401 << false;
+    QTest::newRow("402 keeps the user") << 402 << true;
+    QTest::newRow("500 keeps the user") << 500 << true;
+}
+
+void TestAccount::refreshRefusals()
+{
+    QFETCH(int, status);
+    QFETCH(bool, staysSignedIn);
+    LoopbackServer tokens;
+    tokens.on("POST", "/token", ScriptedReply::json(status, QJsonObject{{"error", QJsonObject{{"message", "X"}}}}));
+    qputenv("SCRIVLO_SECURETOKEN_URL", tokens.url("/token").toEncoded());
+    auto d = signedUp();
+    d->auth.expireToken();
+    QCOMPARE(errorOf([&]() -> QCoro::Task<> { co_await d->auth.token(); }()),
+             QStringLiteral("Your session expired. Please sign in again."));
+    QCOMPARE(d->auth.isSignedIn(), staysSignedIn);
+    QCOMPARE(d->secrets.items.contains("auth.refreshToken"), staysSignedIn);
+}
+
+void TestAccount::valuesRoundTrip()
+{
+    QCOMPARE(Firestore::encode(true), QJsonObject({{"booleanValue", true}}));
+    QCOMPARE(Firestore::encode(qint64(42)), QJsonObject({{"integerValue", "42"}}));
+    QCOMPARE(Firestore::encode(-7), QJsonObject({{"integerValue", "-7"}}));
+    QCOMPARE(Firestore::encode(QVariant()), QJsonObject({{"nullValue", QJsonValue::Null}}));
+    QCOMPARE(Firestore::decode({{"integerValue", "12a"}}), QVariant(qint64(0)));
+    QCOMPARE(Firestore::decode({{"integerValue", "+12"}}), QVariant(qint64(12)));
+    QCOMPARE(Firestore::decode({{"integerValue", 5}}), QVariant(qint64(5)));
+    QCOMPARE(Firestore::decode({{"timestampValue", "2026-03-07T10:00:00.123456Z"}}),
+             QVariant(QDateTime(QDate(2026, 3, 7), QTime(10, 0), QTimeZone::utc())));
+    QVERIFY(!Firestore::decode({{"nullValue", QJsonValue::Null}}).isValid());
+    QCOMPARE(Firestore::decodeFields({{"gone", QJsonObject{{"nullValue", QJsonValue::Null}}}, {"bad", 3}}),
+             QVariantMap());
+
+    const QVariantMap nested{{"list", QVariantList{qint64(1), QVariantList{QStringLiteral("a"), 2.5}, false}},
+                             {"map", QVariantMap{{"k", QStringLiteral("v")}}}};
+    QCOMPARE(Firestore::decode(Firestore::encode(nested)), QVariant(nested));
+}
+
+void TestAccount::unsafePathsAreRefusedBeforeSending()
+{
+    for (const char *path : {"users/../x", "users//x", "users/a b", "users/a?b", "users/%2e", ""})
+        QVERIFY2(!Firestore::isSafePath(QString::fromLatin1(path)), path);
+    QVERIFY(Firestore::isSafePath("users/AbC-12_z/byok/2026-03-07"));
+    auto d = signedUp();
+    QCOMPARE(errorOf([&]() -> QCoro::Task<> { co_await d->database.get("users/../other"); }()),
+             QStringLiteral("Couldn't sync with your account (invalid path). Please try again."));
+}
+
+QTEST_GUILESS_MAIN(TestAccount)
+#include "tst_account.moc"
