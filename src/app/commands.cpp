@@ -181,12 +181,14 @@ QCoro::Task<int> accountCommand(Services &services, Io &io, QStringList args)
             usageError(QStringLiteral("signup needs --email (and --name)"), usage);
         co_await auth.signUp(values.value(QStringLiteral("--name")), values.value(QStringLiteral("--email")),
                              password());
+        services.analytics.log(QStringLiteral("sign_up"), {{QStringLiteral("method"), QStringLiteral("email")}});
         co_await signedInStart(services);
     } else if (action == u"signin") {
         const auto values = options(args, {QStringLiteral("--email")}, usage);
         if (!values.contains(QStringLiteral("--email")))
             usageError(QStringLiteral("signin needs --email"), usage);
         co_await auth.signIn(values.value(QStringLiteral("--email")), password());
+        services.analytics.log(QStringLiteral("login"), {{QStringLiteral("method"), QStringLiteral("email")}});
         co_await signedInStart(services);
     } else if (action == u"reset-password") {
         const auto values = options(args, {QStringLiteral("--email")}, usage);
@@ -197,6 +199,7 @@ QCoro::Task<int> accountCommand(Services &services, Io &io, QStringList args)
         co_return 0;
     } else if (action == u"signout") {
         options(args, {}, usage);
+        services.analytics.log(QStringLiteral("logout"));
         co_await auth.signOut();
         services.prompts.clear();
         services.usage.clear();

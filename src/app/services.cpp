@@ -6,6 +6,7 @@ Services::Services()
     , database(auth)
     , cloudUsage(auth, database)
     , prompts(auth, database)
+    , analytics(settings, auth)
     , ai(settings, keychain, auth, usage)
 {
     auth.setDatabase(&database);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cloud/analytics.h"
 #include "cloud/authservice.h"
 #include "cloud/cloudusage.h"
 #include "cloud/firestore.h"
@@ -25,5 +26,6 @@ public:
     CloudUsage cloudUsage;
     UsageService usage;
     PromptStore prompts;
+    Analytics analytics;
     AIService ai;
 };

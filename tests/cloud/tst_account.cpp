@@ -67,6 +67,7 @@ private Q_SLOTS:
 
     void signUpSeedsTheDefaultsOnce();
     void deletingEveryPromptStaysEmpty();
+    void refreshIfStaleWaitsForItsAge();
     void saveAppendsAndMoveWritesTwoDocuments();
     void accountsNeverSeeEachOther();
     void ownKeyRunsReachTheAccount();
@@ -157,6 +158,28 @@ void TestAccount::deletingEveryPromptStaysEmpty()
     runTask(d->prompts.sync());
     QVERIFY(d->prompts.prompts().isEmpty());
     QCOMPARE(d->prompts.errorMessage(), QString());
+}
+
+void TestAccount::refreshIfStaleWaitsForItsAge()
+{
+    auto d = signedUp();
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    d->prompts.setClock([&now] { return now; });
+    runTask(d->prompts.refreshIfStale(60)); // never synced: runs
+    QCOMPARE(d->prompts.prompts().size(), 10);
+    const QList<Prompt> all = d->prompts.prompts();
+    runTask(d->prompts.remove(all.first())); // the list changes only through a sync from here on
+
+    const QString collection = QStringLiteral("users/") + d->auth.user()->uid + "/prompts";
+    const QVariantMap extra = Prompt{"EXTRA-1", "Extra", "x", "star", 99, {}}.firestoreFields();
+    runTask(d->database.set(collection + "/EXTRA-1", extra, false));
+    now = now.addSecs(30);
+    runTask(d->prompts.refreshIfStale(60));
+    QCOMPARE(d->prompts.prompts().size(), 9); // 30 s after the last sync started: nothing
+    now = now.addSecs(31);
+    runTask(d->prompts.refreshIfStale(60));
+    QCOMPARE(d->prompts.prompts().size(), 10);
+    QCOMPARE(d->prompts.prompts().last().id, QStringLiteral("EXTRA-1"));
 }
 
 void TestAccount::saveAppendsAndMoveWritesTwoDocuments()
