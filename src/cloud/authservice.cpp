@@ -133,17 +133,23 @@ void AuthService::persist(const AuthUser &user)
         Q_EMIT userChanged();
 }
 
-QCoro::Task<> AuthService::signIn(QString email, QString password)
+QCoro::Task<QJsonObject> AuthService::startSession(QString method, QString email, QString password)
 {
-    const QString method = QStringLiteral("accounts:signInWithPassword");
     const QJsonObject request{{QStringLiteral("email"), email},
                               {QStringLiteral("password"), password},
                               {QStringLiteral("returnSecureToken"), true}};
     const QJsonObject response = co_await call(method, request);
     co_await storeTokens(response);
-    const auto uid = Json::string(response, u"localId");
-    if (!uid)
+    if (!Json::string(response, u"localId"))
         throw message("Something went wrong. Please try again.");
+    co_return response;
+}
+
+QCoro::Task<> AuthService::signIn(QString email, QString password)
+{
+    const QString method = QStringLiteral("accounts:signInWithPassword");
+    const QJsonObject response = co_await startSession(method, email, password);
+    const auto uid = Json::string(response, u"localId");
     QString name = Json::string(response, u"displayName").value_or(QString());
     AuthUser user{*uid, Json::string(response, u"email").value_or(email), name};
     persist(user);
@@ -169,14 +175,8 @@ QCoro::Task<> AuthService::signIn(QString email, QString password)
 QCoro::Task<> AuthService::signUp(QString name, QString email, QString password)
 {
     const QString method = QStringLiteral("accounts:signUp");
-    const QJsonObject request{{QStringLiteral("email"), email},
-                              {QStringLiteral("password"), password},
-                              {QStringLiteral("returnSecureToken"), true}};
-    const QJsonObject response = co_await call(method, request);
-    co_await storeTokens(response);
+    const QJsonObject response = co_await startSession(method, email, password);
     const auto uid = Json::string(response, u"localId");
-    if (!uid)
-        throw message("Something went wrong. Please try again.");
     if (!m_idToken.isEmpty()) {
         const QString update = QStringLiteral("accounts:update");
         const QJsonObject nameChange{{QStringLiteral("idToken"), m_idToken},

@@ -76,6 +76,8 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] QCoro::Task<QJsonObject> call(QString method, QJsonObject body);
+    // Sign-in or sign-up: the answer, with its tokens stored; throws unless it names the account.
+    [[nodiscard]] QCoro::Task<QJsonObject> startSession(QString method, QString email, QString password);
     [[nodiscard]] QCoro::Task<QString> refresh();
     [[nodiscard]] QCoro::Task<> storeTokens(QJsonObject response);
     void persist(const AuthUser &user);

@@ -43,16 +43,6 @@ struct Device
     PromptStore prompts;
 };
 
-QString errorOf(QCoro::Task<> task)
-{
-    try {
-        runTask(std::move(task));
-    } catch (const AppError &error) {
-        return error.text();
-    }
-    return {};
-}
-
 } // namespace
 
 // The account, database, prompt and usage clients against the project's own scrivlo-server, plus a
@@ -245,7 +235,7 @@ void TestAccount::accountsNeverSeeEachOther()
     QVERIFY(!annIds.intersects(bobIds));
 
     const QString annProfile = QStringLiteral("users/") + ann->auth.user()->uid;
-    QCOMPARE(errorOf([&]() -> QCoro::Task<> { co_await bob->database.get(annProfile); }()),
+    QCOMPARE(errorText([&]() -> QCoro::Task<> { co_await bob->database.get(annProfile); }()),
              QStringLiteral("Couldn't sync with your account (permission denied). Please try again."));
 }
 
@@ -274,7 +264,7 @@ void TestAccount::signInNameFallsBackToTheAddress()
     runTask(d->auth.signOut());
     runTask(d->auth.signIn(email, QStringLiteral("secret-1")));
     QCOMPARE(d->auth.name(), email.section(u'@', 0, 0));
-    QCOMPARE(errorOf(d->auth.signIn(email, QStringLiteral("wrong-one"))),
+    QCOMPARE(errorText(d->auth.signIn(email, QStringLiteral("wrong-one"))),
              QStringLiteral("Email or password is incorrect."));
 }
 
@@ -291,8 +281,9 @@ void TestAccount::signOutKeepsOnlyTheCache()
     QVERIFY(!d->settings.value("auth.user").isValid());
     QVERIFY(d->prompts.prompts().isEmpty());
     QVERIFY(QFile::exists(PromptStore::cachePath(uid)));
-    QCOMPARE(errorOf([&]() -> QCoro::Task<> { co_await d->auth.token(); }()), QStringLiteral("Please sign in again."));
-    QCOMPARE(errorOf(d->prompts.save(Prompt{})), QStringLiteral("Please sign in first."));
+    QCOMPARE(errorText([&]() -> QCoro::Task<> { co_await d->auth.token(); }()),
+             QStringLiteral("Please sign in again."));
+    QCOMPARE(errorText(d->prompts.save(Prompt{})), QStringLiteral("Please sign in first."));
 }
 
 void TestAccount::restoreNeedsTheRefreshToken()
@@ -328,10 +319,10 @@ void TestAccount::identityErrorsReadAsSentences()
         QCOMPARE(AuthService::friendly(QString::fromLatin1(code)), QString::fromUtf8(text));
 
     auto d = device();
-    QCOMPARE(errorOf(d->auth.signUp("X", "user1@example.org", "123")),
+    QCOMPARE(errorText(d->auth.signUp("X", "user1@example.org", "123")),
              QStringLiteral("Use a password with at least 6 characters."));
     runTask(d->auth.signUp("X", "dup@example.org", "secret-1"));
-    QCOMPARE(errorOf(d->auth.signUp("X", "dup@example.org", "secret-1")),
+    QCOMPARE(errorText(d->auth.signUp("X", "dup@example.org", "secret-1")),
              QStringLiteral("An account with this email already exists. Try signing in."));
 }
 
@@ -416,7 +407,7 @@ void TestAccount::refreshRefusals()
     qputenv("SCRIVLO_SECURETOKEN_URL", tokens.url("/token").toEncoded());
     auto d = signedUp();
     d->auth.expireToken();
-    QCOMPARE(errorOf([&]() -> QCoro::Task<> { co_await d->auth.token(); }()),
+    QCOMPARE(errorText([&]() -> QCoro::Task<> { co_await d->auth.token(); }()),
              QStringLiteral("Your session expired. Please sign in again."));
     QCOMPARE(d->auth.isSignedIn(), staysSignedIn);
     QCOMPARE(d->secrets.items.contains("auth.refreshToken"), staysSignedIn);
@@ -448,7 +439,7 @@ void TestAccount::unsafePathsAreRefusedBeforeSending()
         QVERIFY2(!Firestore::isSafePath(QString::fromLatin1(path)), path);
     QVERIFY(Firestore::isSafePath("users/AbC-12_z/byok/2026-03-07"));
     auto d = signedUp();
-    QCOMPARE(errorOf([&]() -> QCoro::Task<> { co_await d->database.get("users/../other"); }()),
+    QCOMPARE(errorText([&]() -> QCoro::Task<> { co_await d->database.get("users/../other"); }()),
              QStringLiteral("Couldn't sync with your account (invalid path). Please try again."));
 }
 

@@ -15,16 +15,6 @@ namespace {
 
 const QString kRoot = QStringLiteral("/v1/projects/p1/databases/(default)/documents");
 
-QString errorOf(QCoro::Task<> task)
-{
-    try {
-        runTask(std::move(task));
-    } catch (const AppError &error) {
-        return error.text();
-    }
-    return {};
-}
-
 QJsonObject document(const QString &id)
 {
     return {{"name", "projects/p1/databases/(default)/documents/users/u1/prompts/" + id},
@@ -84,7 +74,7 @@ void TestFirestore::statusesBecomeTheSyncMessage()
     QFETCH(QString, message);
     QFETCH(int, expiries);
     m_server->on("PATCH", kRoot + "/users/u1", reply);
-    QCOMPARE(errorOf(m_database->set("users/u1", {{"name", "A"}}, true)), message);
+    QCOMPARE(errorText(m_database->set("users/u1", {{"name", "A"}}, true)), message);
     QCOMPARE(m_auth->expiries, expiries);
     QCOMPARE(m_server->requests().first().header("Authorization"), QByteArray("Bearer token-1"));
 }
@@ -92,12 +82,12 @@ void TestFirestore::statusesBecomeTheSyncMessage()
 void TestFirestore::missingDocuments()
 {
     QCOMPARE(runTask(m_database->get("users/u1")), std::nullopt); // the loopback answers 404
-    QCOMPARE(errorOf(m_database->remove("users/u1/prompts/P")), QString());
-    QCOMPARE(errorOf([this]() -> QCoro::Task<> { co_await m_database->list("users/u1/prompts"); }()),
+    QCOMPARE(errorText(m_database->remove("users/u1/prompts/P")), QString());
+    QCOMPARE(errorText([this]() -> QCoro::Task<> { co_await m_database->list("users/u1/prompts"); }()),
              QStringLiteral("Couldn't sync with your account (error 404). Please try again."));
     m_auth->signedIn = false;
     m_server->clearRequests();
-    QCOMPARE(errorOf([this]() -> QCoro::Task<> { co_await m_database->get("users/u1"); }()),
+    QCOMPARE(errorText([this]() -> QCoro::Task<> { co_await m_database->get("users/u1"); }()),
              QStringLiteral("Please sign in again."));
     QVERIFY(m_server->requests().isEmpty());
 }

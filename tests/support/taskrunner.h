@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/apperror.h"
+
 #include <QCoro/QCoroTask>
 #include <QEventLoop>
 #include <QTimer>
@@ -56,6 +58,18 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::se
         std::rethrow_exception(outcome.error);
     if constexpr (!std::is_void_v<T>)
         return std::move(*outcome.value);
+}
+
+// The text of the AppError a task ends with, or "" when it succeeds.
+template<typename T>
+QString errorText(QCoro::Task<T> task)
+{
+    try {
+        runTask(std::move(task));
+    } catch (const AppError &error) {
+        return error.text();
+    }
+    return {};
 }
 
 } // namespace TestSupport
