@@ -164,5 +164,22 @@ void Database::migrate()
             update_time TEXT NOT NULL
         );
         CREATE INDEX IF NOT EXISTS documents_parent ON documents(parent, id);
+        CREATE TABLE IF NOT EXISTS usage_days (
+            uid TEXT NOT NULL,
+            day TEXT NOT NULL,
+            runs INTEGER NOT NULL,
+            PRIMARY KEY (uid, day)
+        );
+        CREATE TABLE IF NOT EXISTS shortcut_keys (
+            hash TEXT PRIMARY KEY,
+            uid TEXT NOT NULL REFERENCES accounts(uid) ON DELETE CASCADE,
+            created_at INTEGER NOT NULL
+        );
+        CREATE TABLE IF NOT EXISTS events (
+            time INTEGER NOT NULL,
+            name TEXT NOT NULL,
+            params TEXT NOT NULL,
+            properties TEXT NOT NULL
+        );
     )sql");
 }

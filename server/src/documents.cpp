@@ -3,6 +3,7 @@
 #include "api.h"
 #include "context.h"
 #include "crypto.h"
+#include "documentstore.h"
 #include "router.h"
 #include "values.h"
 
@@ -169,28 +170,17 @@ json Documents::document(const std::string &path, const std::string &fields, con
 
 std::optional<json> Documents::load(const std::string &path, std::string *created)
 {
-    auto query = m_context.db.prepare("SELECT fields, create_time FROM documents WHERE path = ?");
-    query.bind(1, path);
-    if (!query.step())
+    auto stored = documentstore::load(m_context.db, path);
+    if (!stored)
         return std::nullopt;
     if (created)
-        *created = query.text(1);
-    json fields = json::parse(query.text(0), nullptr, false);
-    return fields.is_object() ? fields : json::object();
+        *created = stored->created;
+    return stored->fields;
 }
 
 void Documents::store(const Resource &resource, const json &fields, const std::string &created, const std::string &now)
 {
-    m_context.db
-        .prepare("INSERT INTO documents (path, parent, id, fields, create_time, update_time) VALUES (?, ?, ?, ?, ?, ?) "
-                 "ON CONFLICT(path) DO UPDATE SET fields = excluded.fields, update_time = excluded.update_time")
-        .bind(1, resource.path())
-        .bind(2, resource.parent())
-        .bind(3, resource.segments.back())
-        .bind(4, fields.dump())
-        .bind(5, created.empty() ? now : created)
-        .bind(6, now)
-        .run();
+    documentstore::store(m_context.db, resource.path(), fields, created, now);
 }
 
 void Documents::handle(const httplib::Request &request, httplib::Response &response)

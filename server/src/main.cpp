@@ -2,9 +2,11 @@
 #include "context.h"
 #include "crypto.h"
 #include "documents.h"
+#include "hosted.h"
 #include "identity.h"
 #include "router.h"
 #include "serverconfig.h"
+#include "upstream.h"
 
 #include <csignal>
 #include <cstdio>
@@ -60,6 +62,8 @@ int main(int argc, char **argv)
     Router router;
     addIdentityRoutes(router, context);
     addDocumentRoutes(router, context);
+    const Upstream upstream(config.upstreamURL, config.upstreamModel, config.upstreamKey);
+    addHostedRoutes(router, context, upstream);
     router.add("GET", "/healthz", [](const httplib::Request &, httplib::Response &response) {
         api::send(response, 200, {{"status", "ok"}});
     });

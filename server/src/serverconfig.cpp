@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -78,39 +80,41 @@ std::optional<std::string> ServerConfig::parse(const std::vector<std::string> &a
         smtpURL = v;
     if (const auto v = env("SCRIVLO_MAIL_FROM"); !v.empty())
         mailFrom = v;
+    if (const auto v = env("SCRIVLO_UPSTREAM_URL"); !v.empty())
+        upstreamURL = v;
+    if (const auto v = env("SCRIVLO_UPSTREAM_MODEL"); !v.empty())
+        upstreamModel = v;
+    if (const auto v = env("SCRIVLO_UPSTREAM_KEY"); !v.empty())
+        upstreamKey = v;
+    if (const auto v = env("SCRIVLO_UPSTREAM_KEY_FILE"); !v.empty())
+        upstreamKeyFile = v;
     smtpUser = env("SCRIVLO_SMTP_USER");
     smtpPassword = env("SCRIVLO_SMTP_PASSWORD");
 
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string &flag = args[i];
-        auto value = [&]() -> std::optional<std::string> {
-            if (i + 1 >= args.size())
-                return std::nullopt;
-            return args[++i];
-        };
-        std::optional<std::string> v;
-        if (flag == "--listen" && (v = value()))
-            listen = *v;
-        else if (flag == "--data" && (v = value()))
-            dataDir = *v;
-        else if (flag == "--web-api-key" && (v = value()))
-            webAPIKey = *v;
-        else if (flag == "--project-id" && (v = value()))
-            projectId = *v;
-        else if (flag == "--signing-key-file" && (v = value()))
-            signingKeyFile = *v;
-        else if (flag == "--public-url" && (v = value()))
-            publicURL = *v;
-        else if (flag == "--max-body" && (v = value()))
-            maxBodyBytes = std::strtoull(v->c_str(), nullptr, 10);
-        else if (flag == "--threads" && (v = value()))
-            threads = std::strtoull(v->c_str(), nullptr, 10);
-        else if (flag == "--smtp-url" && (v = value()))
-            smtpURL = *v;
-        else if (flag == "--mail-from" && (v = value()))
-            mailFrom = *v;
-        else
-            return "unknown option or missing value: " + flag;
+    const auto number = [](const std::string &text) { return std::strtoull(text.c_str(), nullptr, 10); };
+    const std::map<std::string, std::function<void(const std::string &)>> flags{
+        {"--listen", [&](const std::string &v) { listen = v; }},
+        {"--data", [&](const std::string &v) { dataDir = v; }},
+        {"--web-api-key", [&](const std::string &v) { webAPIKey = v; }},
+        {"--project-id", [&](const std::string &v) { projectId = v; }},
+        {"--signing-key-file", [&](const std::string &v) { signingKeyFile = v; }},
+        {"--public-url", [&](const std::string &v) { publicURL = v; }},
+        {"--max-body", [&](const std::string &v) { maxBodyBytes = number(v); }},
+        {"--threads", [&](const std::string &v) { threads = number(v); }},
+        {"--smtp-url", [&](const std::string &v) { smtpURL = v; }},
+        {"--mail-from", [&](const std::string &v) { mailFrom = v; }},
+        {"--daily-allowance",
+         [&](const std::string &v) { dailyAllowance = int(std::min<unsigned long long>(number(v), 1000000)); }},
+        {"--upstream-url", [&](const std::string &v) { upstreamURL = v; }},
+        {"--upstream-model", [&](const std::string &v) { upstreamModel = v; }},
+        {"--upstream-key-file", [&](const std::string &v) { upstreamKeyFile = v; }},
+        {"--max-text", [&](const std::string &v) { maxTextBytes = number(v); }},
+    };
+    for (size_t i = 0; i < args.size(); i += 2) {
+        const auto flag = flags.find(args[i]);
+        if (flag == flags.end() || i + 1 >= args.size())
+            return "unknown option or missing value: " + args[i];
+        flag->second(args[i + 1]);
     }
 
     if (!listen.empty()) {
@@ -133,6 +137,8 @@ std::optional<std::string> ServerConfig::parse(const std::vector<std::string> &a
         return "--smtp-url must start with smtp:// or smtps://";
     if (mailFrom.find_first_of("\r\n") != std::string::npos)
         return "--mail-from must be one line";
+    if (!upstreamURL.empty() && upstreamURL.rfind("http://", 0) != 0 && upstreamURL.rfind("https://", 0) != 0)
+        return "--upstream-url must start with http:// or https://";
     if (threads < 2 || threads > 1024)
         return "--threads must be from 2 to 1024";
     return std::nullopt;
@@ -149,6 +155,10 @@ std::optional<std::string> ServerConfig::prepare()
     if (signingKey.empty() && !signingKeyFile.empty()) {
         if (!readFile(signingKeyFile, signingKey) || signingKey.empty())
             return "cannot read the signing key from " + signingKeyFile;
+    }
+    if (upstreamKey.empty() && !upstreamKeyFile.empty()) {
+        if (!readFile(upstreamKeyFile, upstreamKey) || upstreamKey.empty())
+            return "cannot read the upstream key from " + upstreamKeyFile;
     }
     if (auto failed = keepKey(signingKey, fs::path(dataDir) / "signing.key", 0600, 32))
         return failed;
@@ -177,11 +187,18 @@ Scrivlo's own server: accounts, secure tokens and documents for the Scrivlo app.
   --smtp-url URL            SMTP relay for password-reset mail (smtp://host:587 or smtps://host:465);
                             without one, mail waits in DATA/outbox for the operator
   --mail-from ADDRESS       sender of that mail (default "Scrivlo <no-reply@localhost>")
+  --daily-allowance N       free hosted runs per account and UTC day (default 50)
+  --upstream-url URL        OpenAI-compatible base, ending in /v1, that hosted runs use (llama.cpp,
+                            Ollama, a provider); without one the hosted service answers 503
+  --upstream-model MODEL    the model hosted runs ask for (default gpt-4o-mini)
+  --upstream-key-file FILE  the upstream's API key (or SCRIVLO_UPSTREAM_KEY); none for local servers
+  --max-text BYTES          the longest text a hosted run accepts (default 100000)
 
 Each option can also come from the environment: SCRIVLO_LISTEN, SCRIVLO_DATA, SCRIVLO_WEB_API_KEY,
 SCRIVLO_PROJECT_ID, SCRIVLO_SIGNING_KEY (the key itself) or SCRIVLO_SIGNING_KEY_FILE, SCRIVLO_PUBLIC_URL,
-SCRIVLO_SMTP_URL, SCRIVLO_MAIL_FROM; the relay's credentials only from SCRIVLO_SMTP_USER and
-SCRIVLO_SMTP_PASSWORD.
+SCRIVLO_SMTP_URL, SCRIVLO_MAIL_FROM, SCRIVLO_UPSTREAM_URL, SCRIVLO_UPSTREAM_MODEL,
+SCRIVLO_UPSTREAM_KEY_FILE; secrets only from the environment: SCRIVLO_SMTP_USER, SCRIVLO_SMTP_PASSWORD
+and SCRIVLO_UPSTREAM_KEY.
 Serve it behind a reverse proxy that terminates TLS.
 )";
 }

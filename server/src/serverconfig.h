@@ -22,6 +22,12 @@ struct ServerConfig
     std::string mailFrom = "Scrivlo <no-reply@localhost>";
     std::string smtpUser; // from the environment only, like every secret
     std::string smtpPassword;
+    int dailyAllowance = 50; // free hosted runs per account and UTC day
+    std::string upstreamURL; // OpenAI-compatible base ending in /v1; empty: no hosted runs
+    std::string upstreamModel = "gpt-4o-mini";
+    std::string upstreamKey; // secret: from a file or the environment
+    std::string upstreamKeyFile;
+    size_t maxTextBytes = 100000; // the largest text a hosted run accepts
 
     // Parses argv and the environment. Returns an error text for the operator, or nothing.
     std::optional<std::string> parse(const std::vector<std::string> &args);

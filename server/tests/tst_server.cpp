@@ -84,6 +84,44 @@ private:
     QTcpServer m_server;
 };
 
+// An OpenAI-compatible model on loopback for hosted runs: answers at once, or fails while told to.
+class FakeUpstream
+{
+public:
+    FakeUpstream()
+    {
+        m_server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+        m_server.Post("/v1/chat/completions", [this](const httplib::Request &request, httplib::Response &response) {
+            ++requests;
+            lastBody = json::parse(request.body, nullptr, false);
+            if (failing) {
+                response.status = 500;
+                return;
+            }
+            response.set_content(
+                R"({"choices":[{"message":{"content":"Four words came back."}}],"usage":{"total_tokens":21}})",
+                "application/json");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    }
+    ~FakeUpstream()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+    [[nodiscard]] QString url() const { return QStringLiteral("http://127.0.0.1:%1/v1").arg(m_port); }
+
+    std::atomic<bool> failing = false;
+    std::atomic<int> requests = 0;
+    json lastBody;
+
+private:
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = 0;
+};
+
 } // namespace
 
 // scrivlo-server over real HTTP on loopback: identity, secure token and documents, as the app speaks them.
@@ -115,6 +153,12 @@ private Q_SLOTS:
     void badRequests();
     void signInIsRateLimited();
     void dataSurvivesRestartAndKill();
+    void hostedRunsSpendTheAllowance();
+    void allowanceHoldsUnderConcurrentRuns();
+    void hostedRunRefusals();
+    void trackKeepsOnlyKnownFields();
+    void accountDeletionLeavesNothing();
+    void shortcutKeysCanBeRevoked();
 
 private:
     Session signUp(const std::string &email, const std::string &password = "secret1");
@@ -637,6 +681,156 @@ void TestServer::dataSurvivesRestartAndKill()
     }
     QCOMPARE(m_server->identity("signInWithPassword", {{"email", "ann@example.org"}, {"password", "secret1"}}).status,
              200);
+}
+
+void TestServer::hostedRunsSpendTheAllowance()
+{
+    FakeUpstream upstream;
+    m_server = std::make_unique<ServerProcess>(
+        m_dir->path(), QStringList{"--upstream-url", upstream.url(), "--upstream-model", "local-model"});
+    QVERIFY(m_server->start());
+    const Session ann = signUp("ann@example.org");
+    const auto reply
+        = m_server->call("POST", "/api/run", {{"instruction", "Fix it."}, {"text", "teh cat"}}, ann.idToken);
+    QCOMPARE(reply.status, 200);
+    JSON_COMPARE(reply.body["output"], "Four words came back.");
+    JSON_COMPARE(reply.body["tokens"], 21);
+    JSON_COMPARE(reply.body["remaining"], 49);
+    QVERIFY(reply.body["secondsSaved"].get<int>() >= 13 && reply.body["secondsSaved"].get<int>() <= 15);
+    JSON_COMPARE(upstream.lastBody["model"], "local-model");
+    JSON_COMPARE(upstream.lastBody["messages"][1]["content"], "Instruction:\nFix it.\n\nText:\n<<<\nteh cat\n>>>");
+
+    // The day's counters are the owner's to read, not to write.
+    const json query{{"structuredQuery", {{"from", {{{"collectionId", "daily"}}}}}}};
+    const auto days = m_server->call("POST", doc(ann) + ":runQuery", query, ann.idToken);
+    QCOMPARE(days.body.size(), size_t(1));
+    const json fields = days.body[0]["document"]["fields"];
+    JSON_COMPARE(fields["runs"], field("integerValue", "1"));
+    JSON_COMPARE(fields["tokens"], field("integerValue", "21"));
+    QCOMPARE(fields["date"]["stringValue"].get<std::string>().size(), size_t(10));
+    const std::string name = days.body[0]["document"]["name"];
+    QCOMPARE(m_server->call("PATCH", "/firestore/v1/" + name, {{"fields", json::object()}}, ann.idToken).status, 403);
+}
+
+void TestServer::allowanceHoldsUnderConcurrentRuns()
+{
+    FakeUpstream upstream;
+    m_server = std::make_unique<ServerProcess>(m_dir->path(), QStringList{"--upstream-url", upstream.url()});
+    QVERIFY(m_server->start());
+    const Session ann = signUp("ann@example.org");
+    std::atomic<int> succeeded = 0, refused = 0;
+    std::vector<std::thread> runs;
+    for (int i = 0; i < 200; ++i)
+        runs.emplace_back([&] {
+            const auto reply = m_server->call("POST", "/api/run", {{"instruction", "i"}, {"text", "t"}}, ann.idToken);
+            if (reply.status == 200)
+                ++succeeded;
+            else if (reply.status == 429 && reply.body.value("message", "").rfind("You've used all", 0) == 0)
+                ++refused;
+        });
+    for (std::thread &run : runs)
+        run.join();
+    QCOMPARE(succeeded.load(), 50);
+    QCOMPARE(refused.load(), 150);
+    QCOMPARE(upstream.requests.load(), 50);
+    const auto day = m_server->call("POST", doc(ann) + ":runQuery",
+                                    {{"structuredQuery", {{"from", {{{"collectionId", "daily"}}}}}}}, ann.idToken);
+    JSON_COMPARE(day.body[0]["document"]["fields"]["runs"], field("integerValue", "50"));
+}
+
+void TestServer::hostedRunRefusals()
+{
+    const Session first = signUp("ann@example.org");
+    // No upstream configured: the service is unavailable, and says so at the top level for the app.
+    auto reply = m_server->call("POST", "/api/run", {{"instruction", "i"}, {"text", "t"}}, first.idToken);
+    QCOMPARE(reply.status, 503);
+    JSON_COMPARE(reply.body["message"], "Scrivlo AI is unavailable right now. Please try again.");
+
+    FakeUpstream upstream;
+    m_server = std::make_unique<ServerProcess>(m_dir->path(),
+                                               QStringList{"--upstream-url", upstream.url(), "--max-text", "2000"});
+    QVERIFY(m_server->start());
+    const Session ann = signUp("bea@example.org");
+    QCOMPARE(m_server->call("POST", "/api/run", {{"instruction", "i"}, {"text", "t"}}).status, 401);
+    QCOMPARE(m_server->call("POST", "/api/run", {{"instruction", "i"}, {"text", 5}}, ann.idToken).status, 400);
+    QCOMPARE(m_server->call("POST", "/api/run", {{"instruction", "i"}, {"text", std::string(3000, 'x')}}, ann.idToken)
+                 .status,
+             413);
+
+    upstream.failing = true;
+    reply = m_server->call("POST", "/api/run", {{"instruction", "i"}, {"text", "t"}}, ann.idToken);
+    QCOMPARE(reply.status, 503);
+    upstream.failing = false;
+    reply = m_server->call("POST", "/api/run", {{"instruction", "i"}, {"text", "t"}}, ann.idToken);
+    JSON_COMPARE(reply.body["remaining"], 49); // the failed run was given back
+}
+
+void TestServer::trackKeepsOnlyKnownFields()
+{
+    const json event{
+        {"clientId", "123456789.1700000000"},
+        {"userId", ""},
+        {"sessionId", "1700000000"},
+        {"events", {{{"name", "prompt_run"}, {"params", {{"prompt", "custom"}, {"tokens", 12}, {"text", "private"}}}}}},
+        {"userProperties", {{"platform", "Linux"}, {"ai_provider", "openai"}, {"hostname", "desk"}}}};
+    auto http = m_server->client();
+    QCOMPARE(http->Post("/api/track", event.dump(), "application/json")->status, 204);
+    QCOMPARE(http->Post("/api/track", R"({"events":[]})", "application/json")->status, 400);
+    QCOMPARE(http->Post("/api/track", "not json", "application/json")->status, 400);
+
+    Database db(m_dir->filePath("scrivlo.db").toStdString());
+    auto stored = db.prepare("SELECT name, params, properties FROM events");
+    QVERIFY(stored.step());
+    QCOMPARE(stored.text(0), "prompt_run");
+    JSON_COMPARE(json::parse(stored.text(1)), json({{"prompt", "custom"}, {"tokens", 12}}));
+    JSON_COMPARE(json::parse(stored.text(2)), json({{"ai_provider", "openai"}, {"platform", "Linux"}}));
+
+    int refused = 0;
+    for (int i = 0; i < 130; ++i)
+        refused += http->Post("/api/track", event.dump(), "application/json")->status == 429;
+    QVERIFY2(refused >= 10, std::to_string(refused).c_str());
+}
+
+void TestServer::accountDeletionLeavesNothing()
+{
+    const Session ann = signUp("ann@example.org");
+    const Session bob = signUp("bob@example.org");
+    m_server->call("PATCH", doc(ann, "/prompts/P"), {{"fields", json::object()}}, ann.idToken);
+    m_server->call("PATCH", doc(bob, "/prompts/P"), {{"fields", json::object()}}, bob.idToken);
+    m_server->call("PATCH", doc(ann), {{"fields", {{"name", field("stringValue", "Ann")}}}}, ann.idToken);
+
+    QCOMPARE(m_server->call("POST", "/api/account/delete", json::object(), ann.idToken).status, 200);
+    JSON_COMPARE(
+        errorOf(m_server->identity("signInWithPassword", {{"email", "ann@example.org"}, {"password", "secret1"}})),
+        "INVALID_LOGIN_CREDENTIALS");
+    JSON_COMPARE(errorOf(m_server->refresh(ann.refreshToken)), "INVALID_REFRESH_TOKEN");
+    QCOMPARE(m_server->call("GET", doc(ann), nullptr, ann.idToken).status, 401);
+
+    Database db(m_dir->filePath("scrivlo.db").toStdString());
+    auto left = db.prepare("SELECT count(*) FROM documents WHERE path LIKE ?");
+    left.bind(1, "users/" + ann.uid + "%");
+    QVERIFY(left.step());
+    QCOMPARE(left.integer(0), 0);
+    QCOMPARE(m_server->call("GET", doc(bob, "/prompts/P"), nullptr, bob.idToken).status, 200); // others stay
+}
+
+void TestServer::shortcutKeysCanBeRevoked()
+{
+    const Session ann = signUp("ann@example.org");
+    auto exists = m_server->call("GET", "/api/shortcut/key", nullptr, ann.idToken);
+    QCOMPARE(exists.status, 200);
+    JSON_COMPARE(exists.body, json({{"exists", false}}));
+    {
+        Database db(m_dir->filePath("scrivlo.db").toStdString());
+        db.prepare("INSERT INTO shortcut_keys (hash, uid, created_at) VALUES ('h1', ?, 0), ('h2', ?, 0)")
+            .bind(1, ann.uid)
+            .bind(2, ann.uid)
+            .run();
+    }
+    JSON_COMPARE(m_server->call("GET", "/api/shortcut/key", nullptr, ann.idToken).body, json({{"exists", true}}));
+    QCOMPARE(m_server->call("DELETE", "/api/shortcut/key", nullptr, ann.idToken).status, 200);
+    JSON_COMPARE(m_server->call("GET", "/api/shortcut/key", nullptr, ann.idToken).body, json({{"exists", false}}));
+    QCOMPARE(m_server->call("GET", "/api/shortcut/key").status, 401);
 }
 
 QTEST_GUILESS_MAIN(TestServer)

@@ -6,6 +6,7 @@
 #include "core/http.h"
 #include "core/json.h"
 #include "core/ownkey.h"
+#include "core/runprompt.h"
 #include "core/secretstore.h"
 #include "core/timesaved.h"
 #include "core/tokenprovider.h"
@@ -34,17 +35,13 @@ AIService::AIService(AppSettings &settings, SecretStore &secrets, TokenProvider 
 
 QString AIService::systemPrompt()
 {
-    return QStringLiteral(
-        "You are Scrivlo AI, a writing assistant inside a desktop app. Apply the user's instruction to the provided "
-        "text. Return ONLY the resulting text: no preamble, no quotes around it, no explanations, no markdown code "
-        "fences. Keep the original language of the text unless the instruction asks for another language. Keep "
-        "names, numbers, links and facts unchanged unless asked.");
+    return QString::fromUtf8(RunPrompt::systemPrompt);
 }
 
 QString AIService::userMessage(const QString &instruction, const QString &text)
 {
-    return QStringLiteral("Instruction:\n") + instruction + QStringLiteral("\n\nText:\n") + kOpenMarker + u'\n' + text
-        + u'\n' + kCloseMarker;
+    return QString::fromUtf8(RunPrompt::instructionHead) + instruction + QString::fromUtf8(RunPrompt::textHead) + text
+        + QString::fromUtf8(RunPrompt::textTail);
 }
 
 QString AIService::clean(QString answer)
