@@ -73,6 +73,7 @@ bool Database::Statement::isNull(int column) const
 
 Database::Transaction::Transaction(Database &db)
     : m_db(db)
+    , m_lock(db.m_writers)
 {
     m_db.exec("BEGIN IMMEDIATE");
 }

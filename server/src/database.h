@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -44,7 +45,8 @@ public:
         sqlite3_stmt *m_statement = nullptr;
     };
 
-    // BEGIN IMMEDIATE … COMMIT, rolled back when left by an exception.
+    // BEGIN IMMEDIATE … COMMIT, rolled back when left by an exception. Writers of this process queue on a
+    // mutex rather than in SQLite's busy handler, whose growing sleeps made the slowest requests wait long.
     class Transaction
     {
     public:
@@ -54,6 +56,7 @@ public:
 
     private:
         Database &m_db;
+        std::unique_lock<std::mutex> m_lock;
         bool m_done = false;
     };
 
@@ -69,4 +72,5 @@ public:
 private:
     sqlite3 *connection();
     std::string m_path;
+    std::mutex m_writers;
 };

@@ -29,6 +29,7 @@ private Q_SLOTS:
     void runsAPromptWithAnOwnKeyEndToEnd();
     void keyWithoutSecretServiceIsReported();
     void accountPromptsRunAndStatsEndToEnd();
+    void hostedRunsEndAtTheDailyLimit();
 
 private:
     struct Result
@@ -285,6 +286,41 @@ void TestCommandLine::accountPromptsRunAndStatsEndToEnd()
     QCOMPARE(run({"account", "signin", "--email", "ann@example.org"}, "secret-1").exitCode, 0);
     QCOMPARE(run({"account", "reset-password", "--email", "ann@example.org"}).exitCode, 0);
     QCOMPARE(run({"key", "remove", "openai"}).exitCode, 0);
+}
+
+void TestCommandLine::hostedRunsEndAtTheDailyLimit()
+{
+    if (qEnvironmentVariableIsEmpty("SCRIVLO_TEST_SESSION"))
+        QSKIP("stores a session: needs the private Secret Service of scripts/test");
+    // The server's model is the loopback server of this test, speaking the OpenAI shape.
+    m_server->on(
+        "POST", "/v1/chat/completions",
+        ScriptedReply::json(
+            200,
+            QJsonObject{{"choices", QJsonArray{QJsonObject{{"message", QJsonObject{{"content", "Hosted answer."}}}}}},
+                        {"usage", QJsonObject{{"total_tokens", 9}}}}));
+    ScrivloServer server({"--upstream-url", m_server->url("/v1").toString()});
+    QVERIFY(server.isRunning());
+    m_env.insert("SCRIVLO_BACKEND", server.baseURL());
+    m_env.remove("SCRIVLO_SERVER_URL");
+    m_env.insert("SCRIVLO_WEB_API_KEY", server.webAPIKey());
+    m_env.insert("SCRIVLO_PROJECT_ID", ScrivloServer::projectId());
+
+    QCOMPARE(run({"account", "signup", "--name", "Ann", "--email", "ann@example.org"}, "secret-1").exitCode, 0);
+    QCOMPARE(run({"provider", "scrivlo"}).exitCode, 0);
+    for (int i = 1; i <= 50; ++i) {
+        const Result result = run({"run", "grammar", "run", QString::number(i)});
+        QVERIFY2(result.exitCode == 0 && result.out == "Hosted answer.\n", qPrintable(result.err));
+    }
+    const Result limited = run({"run", "grammar", "one more"});
+    QCOMPARE(limited.exitCode, 1);
+    QCOMPARE(limited.err,
+             QStringLiteral("You've used all of today's Scrivlo AI runs. Add your own API key in Settings "
+                            "for unlimited runs.\n"));
+    const QJsonObject stats = QJsonDocument::fromJson(run({"stats", "--days", "1", "--json"}).out.toUtf8()).object();
+    QCOMPARE(stats["runs"].toInt(), 50);
+    QCOMPARE(stats["tokens"].toInt(), 450);
+    QCOMPARE(m_server->requests("/v1/chat/completions").size(), 50);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -4,10 +4,11 @@
 
 namespace TestSupport {
 
-ScrivloServer::ScrivloServer()
+ScrivloServer::ScrivloServer(const QStringList &extraArgs)
 {
     m_process.start(QStringLiteral(SCRIVLO_SERVER_BINARY),
-                    {"--data", m_data.path(), "--listen", "127.0.0.1:0", "--project-id", projectId()});
+                    QStringList{"--data", m_data.path(), "--listen", "127.0.0.1:0", "--project-id", projectId()}
+                        + extraArgs);
     static const QRegularExpression ready(
         QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)\\nweb API key: (\\S+)\\n"));
     QByteArray output;

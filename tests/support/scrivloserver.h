@@ -11,7 +11,7 @@ namespace TestSupport {
 class ScrivloServer
 {
 public:
-    ScrivloServer();
+    explicit ScrivloServer(const QStringList &extraArgs = {});
     ~ScrivloServer();
 
     [[nodiscard]] bool isRunning() const { return m_port != 0; }
