@@ -11,19 +11,19 @@
 #include <ctime>
 #include <regex>
 
-namespace {
-
-const std::string kLimitMessage
-    = "You've used all of today's Scrivlo AI runs. Add your own API key in Settings for unlimited runs.";
-const std::string kUnavailable = "Scrivlo AI is unavailable right now. Please try again.";
-
 // The app reads the top-level message of these answers; the nested one serves every other client.
-void fail(httplib::Response &response, int code, const std::string &message)
+void Hosted::fail(httplib::Response &response, int code, const std::string &message)
 {
     json body = ApiError(code, message).body();
     body["message"] = message;
     api::send(response, code, body);
 }
+
+namespace {
+
+const std::string kLimitMessage
+    = "You've used all of today's Scrivlo AI runs. Add your own API key in Settings for unlimited runs.";
+const std::string kUnavailable = "Scrivlo AI is unavailable right now. Please try again.";
 
 std::string today()
 {
@@ -50,29 +50,7 @@ int64_t secondsSaved(const std::string &output, double elapsed)
     return estimate > 0 ? int64_t(estimate) : 0;
 }
 
-class Hosted
-{
-public:
-    Hosted(ServerContext &context, const Upstream &upstream)
-        : m_context(context)
-        , m_upstream(upstream)
-    { }
-
-    void run(const httplib::Request &request, httplib::Response &response);
-    void track(const httplib::Request &request, httplib::Response &response);
-    void deleteAccount(const httplib::Request &request, httplib::Response &response);
-    void shortcutKey(const httplib::Request &request, httplib::Response &response);
-
-private:
-    // Takes one run of today's allowance; nothing when it is used up. Atomic across concurrent requests.
-    std::optional<int64_t> reserve(const std::string &uid, const std::string &day);
-    void refund(const std::string &uid, const std::string &day);
-    void count(const std::string &uid, const std::string &day, int64_t tokens, int64_t seconds);
-
-    ServerContext &m_context;
-    const Upstream &m_upstream;
-    RateLimiter m_trackLimit{120, 60}; // events per client address and minute
-};
+} // namespace
 
 std::optional<int64_t> Hosted::reserve(const std::string &uid, const std::string &day)
 {
@@ -127,11 +105,16 @@ void Hosted::run(const httplib::Request &request, httplib::Response &response)
         return fail(response, 400, "A run needs an instruction and a text.");
     const std::string instruction = body["instruction"].get<std::string>();
     const std::string text = body["text"].get<std::string>();
+    runFor(uid, instruction, text, response);
+}
+
+void Hosted::runFor(const std::string &uid, const std::string &instruction, const std::string &text,
+                    httplib::Response &response)
+{
     if (text.size() + instruction.size() > m_context.config.maxTextBytes)
         return fail(response, 413, "This text is too long for Scrivlo AI. Select a shorter part and try again.");
     if (!m_upstream.isConfigured())
         return fail(response, 503, kUnavailable);
-
     const std::string day = today();
     const auto remaining = reserve(uid, day);
     if (!remaining)
@@ -216,17 +199,14 @@ void Hosted::shortcutKey(const httplib::Request &request, httplib::Response &res
     api::send(response, 200, {{"exists", keys.step()}});
 }
 
-} // namespace
-
-void addHostedRoutes(Router &router, ServerContext &context, const Upstream &upstream)
+void addHostedRoutes(Router &router, std::shared_ptr<Hosted> hosted)
 {
-    auto hosted = std::make_shared<Hosted>(context, upstream);
     const auto bind = [hosted](void (Hosted::*handler)(const httplib::Request &, httplib::Response &)) {
         return [hosted, handler](const httplib::Request &request, httplib::Response &response) {
             try {
                 ((*hosted).*handler)(request, response);
             } catch (const ApiError &error) {
-                fail(response, error.code(), error.what());
+                Hosted::fail(response, error.code(), error.what());
             }
         };
     };

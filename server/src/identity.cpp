@@ -124,22 +124,16 @@ void signUp(ServerContext &context, const httplib::Request &request, httplib::Re
     api::send(response, 200, answer);
 }
 
-void signIn(ServerContext &context, const httplib::Request &request, httplib::Response &response)
-{
-    context.checkKey(request);
-    const json body = api::parseObject(request);
-    const std::string email = stringField(body, "email");
-    const std::string password = stringField(body, "password");
-    if (email.empty() || !looksLikeEmail(email))
-        throw ApiError(400, "INVALID_EMAIL");
-    if (password.empty())
-        throw ApiError(400, "MISSING_PASSWORD");
+} // namespace
 
+std::string verifyCredentials(ServerContext &context, const std::string &email, const std::string &password,
+                              const std::string &address)
+{
     const int64_t now = api::nowSeconds();
     std::string accountKey = "account:" + email;
     for (char &c : accountKey)
         c = char(std::tolower(static_cast<unsigned char>(c)));
-    const std::string addressKey = "address:" + request.remote_addr;
+    const std::string addressKey = "address:" + address;
     if (!context.accountFailures.allowed(accountKey, now) || !context.addressFailures.allowed(addressKey, now))
         throw ApiError(400,
                        "TOO_MANY_ATTEMPTS_TRY_LATER : Access to this account has been temporarily disabled "
@@ -154,7 +148,26 @@ void signIn(ServerContext &context, const httplib::Request &request, httplib::Re
     if (account->disabled)
         throw ApiError(400, "USER_DISABLED");
     context.accountFailures.clear(accountKey);
+    return account->uid;
+}
 
+namespace {
+
+void signIn(ServerContext &context, const httplib::Request &request, httplib::Response &response)
+{
+    context.checkKey(request);
+    const json body = api::parseObject(request);
+    const std::string email = stringField(body, "email");
+    const std::string password = stringField(body, "password");
+    if (email.empty() || !looksLikeEmail(email))
+        throw ApiError(400, "INVALID_EMAIL");
+    if (password.empty())
+        throw ApiError(400, "MISSING_PASSWORD");
+
+    const auto uid = verifyCredentials(context, email, password, request.remote_addr);
+    const auto account = findAccount(context.db, "uid", uid);
+    if (!account)
+        throw ApiError(400, "INVALID_LOGIN_CREDENTIALS");
     json answer = sessionFields(context, *account);
     answer["kind"] = "identitytoolkit#VerifyPasswordResponse";
     answer["displayName"] = account->displayName;
@@ -271,6 +284,8 @@ void refreshToken(ServerContext &context, const httplib::Request &request, httpl
                {"project_id", context.config.projectId}});
 }
 
+} // namespace
+
 std::string escapeHtml(const std::string &text)
 {
     std::string out;
@@ -312,6 +327,8 @@ void sendPage(httplib::Response &response, int status, const std::string &title,
                              + escapeHtml(title) + "</h1>" + content + "</body></html>",
                          "text/html; charset=UTF-8");
 }
+
+namespace {
 
 std::optional<std::string> validResetCode(Database &db, const std::string &code)
 {

@@ -4,6 +4,7 @@
 #include "documents.h"
 #include "hosted.h"
 #include "identity.h"
+#include "phone.h"
 #include "router.h"
 #include "serverconfig.h"
 #include "upstream.h"
@@ -63,7 +64,9 @@ int main(int argc, char **argv)
     addIdentityRoutes(router, context);
     addDocumentRoutes(router, context);
     const Upstream upstream(config.upstreamURL, config.upstreamModel, config.upstreamKey);
-    addHostedRoutes(router, context, upstream);
+    const auto hosted = std::make_shared<Hosted>(context, upstream);
+    addHostedRoutes(router, hosted);
+    addPhoneRoutes(router, context, hosted);
     router.add("GET", "/healthz", [](const httplib::Request &, httplib::Response &response) {
         api::send(response, 200, {{"status", "ok"}});
     });

@@ -159,6 +159,7 @@ private Q_SLOTS:
     void trackKeepsOnlyKnownFields();
     void accountDeletionLeavesNothing();
     void shortcutKeysCanBeRevoked();
+    void phoneLinkRunsPromptsWithItsKey();
 
 private:
     Session signUp(const std::string &email, const std::string &password = "secret1");
@@ -831,6 +832,51 @@ void TestServer::shortcutKeysCanBeRevoked()
     QCOMPARE(m_server->call("DELETE", "/api/shortcut/key", nullptr, ann.idToken).status, 200);
     JSON_COMPARE(m_server->call("GET", "/api/shortcut/key", nullptr, ann.idToken).body, json({{"exists", false}}));
     QCOMPARE(m_server->call("GET", "/api/shortcut/key").status, 401);
+}
+
+void TestServer::phoneLinkRunsPromptsWithItsKey()
+{
+    FakeUpstream upstream;
+    m_server = std::make_unique<ServerProcess>(m_dir->path(), QStringList{"--upstream-url", upstream.url()});
+    QVERIFY(m_server->start());
+    const Session ann = signUp("ann@example.org");
+    m_server->call("PATCH", doc(ann, "/prompts/G-1"),
+                   {{"fields",
+                     {{"title", field("stringValue", "Fix grammar")},
+                      {"instruction", field("stringValue", "Fix the grammar.")},
+                      {"templateKey", field("stringValue", "grammar")}}}},
+                   ann.idToken);
+
+    auto http = m_server->client();
+    QCOMPARE(http->Get("/iphone")->status, 200);
+    const auto refused
+        = http->Post("/iphone", "email=ann%40example.org&password=nope", "application/x-www-form-urlencoded");
+    QCOMPARE(refused->status, 400);
+    QVERIFY(refused->body.find("Email or password is incorrect.") != std::string::npos);
+    const auto connected
+        = http->Post("/iphone", "email=ann%40example.org&password=secret1", "application/x-www-form-urlencoded");
+    QCOMPARE(connected->status, 200);
+    const auto start = connected->body.find("<code>") + 6;
+    const std::string key = connected->body.substr(start, connected->body.find("</code>", start) - start);
+    QCOMPARE(key.size(), size_t(43));
+    JSON_COMPARE(m_server->call("GET", "/api/shortcut/key", nullptr, ann.idToken).body, json({{"exists", true}}));
+
+    auto reply = m_server->call("POST", "/api/shortcut/run", {{"prompt", "fix GRAMMAR"}, {"text", "teh cat"}}, key);
+    QCOMPARE(reply.status, 200);
+    JSON_COMPARE(reply.body["output"], "Four words came back.");
+    JSON_COMPARE(reply.body["remaining"], 49); // the same allowance as the app's runs
+    JSON_COMPARE(upstream.lastBody["messages"][1]["content"],
+                 "Instruction:\nFix the grammar.\n\nText:\n<<<\nteh cat\n>>>");
+    QCOMPARE(m_server->call("POST", "/api/shortcut/run", {{"prompt", "grammar"}, {"text", "x"}}, key).status, 200);
+    reply = m_server->call("POST", "/api/shortcut/run", {{"prompt", "Poetry"}, {"text", "x"}}, key);
+    QCOMPARE(reply.status, 404);
+    JSON_COMPARE(reply.body["message"], "No prompt is called \"Poetry\".");
+    reply = m_server->call("POST", "/api/shortcut/run", {{"prompt", "grammar"}, {"text", "x"}}, "not-a-key");
+    QCOMPARE(reply.status, 401);
+    JSON_COMPARE(reply.body["message"], "This key isn't valid. Open the setup page again and tap Connect.");
+
+    QCOMPARE(m_server->call("DELETE", "/api/shortcut/key", nullptr, ann.idToken).status, 200);
+    QCOMPARE(m_server->call("POST", "/api/shortcut/run", {{"prompt", "grammar"}, {"text", "x"}}, key).status, 401);
 }
 
 QTEST_GUILESS_MAIN(TestServer)
