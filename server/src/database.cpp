@@ -128,11 +128,6 @@ void Database::exec(std::string_view sql)
     check(connection(), sqlite3_exec(connection(), text.c_str(), nullptr, nullptr, nullptr), "exec");
 }
 
-int64_t Database::changes()
-{
-    return sqlite3_changes64(connection());
-}
-
 void Database::migrate()
 {
     exec(R"sql(

@@ -67,7 +67,6 @@ public:
 
     Statement prepare(std::string_view sql);
     void exec(std::string_view sql);
-    [[nodiscard]] int64_t changes();
 
 private:
     sqlite3 *connection();
