@@ -5,7 +5,8 @@
 
 ServerContext::ServerContext(const ServerConfig &settings)
     : config(settings)
-    , db(settings.dataDir + "/scrivlo.db")
+    , store(Database::open(settings.databaseURL.empty() ? settings.dataDir + "/scrivlo.db" : settings.databaseURL))
+    , db(*store)
     , signer(settings.signingKey, settings.projectId)
     , mailer(settings.dataDir + "/outbox",
              {settings.smtpURL, settings.mailFrom, settings.smtpUser, settings.smtpPassword})

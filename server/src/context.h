@@ -14,7 +14,8 @@ struct ServerContext
     explicit ServerContext(const ServerConfig &config);
 
     const ServerConfig &config;
-    Database db;
+    std::unique_ptr<Database> store;
+    Database &db;
     TokenSigner signer;
     RateLimiter accountFailures{10, 15 * 60}; // failed sign-ins per account
     RateLimiter addressFailures{100, 15 * 60}; // failed sign-ins per client address

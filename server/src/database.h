@@ -1,15 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
-#include <optional>
-#include <sqlite3.h>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
-// SQLite, one connection per worker thread (WAL lets readers run beside the one writer). Values reach SQL
-// only as bound parameters.
+// The server's storage: SQLite in the data folder by default, or PostgreSQL when a connection string is
+// given, so that several servers can share one database. One connection per worker thread; values reach
+// SQL only as bound parameters ("?" in the SQL text, whichever the store).
 class Database
 {
 public:
@@ -19,34 +20,50 @@ public:
         using std::runtime_error::runtime_error;
     };
 
+    // One statement's parameters and result rows.
     class Statement
     {
     public:
-        Statement(sqlite3 *db, std::string_view sql);
-        ~Statement();
-        Statement(const Statement &) = delete;
-        Statement &operator=(const Statement &) = delete;
+        class Impl
+        {
+        public:
+            virtual ~Impl() = default;
+            virtual void bind(int index, std::string_view text) = 0;
+            virtual void bind(int index, int64_t number) = 0;
+            virtual bool step() = 0;
+            [[nodiscard]] virtual std::string text(int column) const = 0;
+            [[nodiscard]] virtual int64_t integer(int column) const = 0;
+        };
 
-        Statement &bind(int index, std::string_view text);
-        Statement &bind(int index, int64_t number);
-        Statement &bindNull(int index);
-        bool step(); // true while a row is available
+        explicit Statement(std::unique_ptr<Impl> impl)
+            : m_impl(std::move(impl))
+        { }
+
+        Statement &bind(int index, std::string_view text)
+        {
+            m_impl->bind(index, text);
+            return *this;
+        }
+        Statement &bind(int index, int64_t number)
+        {
+            m_impl->bind(index, number);
+            return *this;
+        }
+        Statement &bind(int index, int number) { return bind(index, int64_t(number)); }
+        bool step() { return m_impl->step(); } // true while a row is available
         void run()
         {
             while (step()) { }
         }
-
-        [[nodiscard]] std::string text(int column) const;
-        [[nodiscard]] int64_t integer(int column) const;
-        [[nodiscard]] bool isNull(int column) const;
+        [[nodiscard]] std::string text(int column) const { return m_impl->text(column); }
+        [[nodiscard]] int64_t integer(int column) const { return m_impl->integer(column); }
 
     private:
-        sqlite3 *m_db;
-        sqlite3_stmt *m_statement = nullptr;
+        std::unique_ptr<Impl> m_impl;
     };
 
-    // BEGIN IMMEDIATE … COMMIT, rolled back when left by an exception. Writers of this process queue on a
-    // mutex rather than in SQLite's busy handler, whose growing sleeps made the slowest requests wait long.
+    // A write transaction, rolled back when left by an exception. Writers queue: on a mutex within this
+    // process, and in the store itself across processes.
     class Transaction
     {
     public:
@@ -60,16 +77,22 @@ public:
         bool m_done = false;
     };
 
-    explicit Database(std::string path);
+    virtual ~Database() = default;
 
-    // Creates the schema; call once at start-up from the main thread.
+    // SQLite at a file path, or PostgreSQL for a "postgresql://…" or "host=… dbname=…" connection string.
+    static std::unique_ptr<Database> open(const std::string &location);
+
+    // Creates the schema; call once at start-up.
     void migrate();
 
-    Statement prepare(std::string_view sql);
-    void exec(std::string_view sql);
+    virtual Statement prepare(std::string_view sql) = 0;
+    virtual void exec(std::string_view sql) = 0;
+
+protected:
+    virtual void begin() = 0;
+    virtual void commitTransaction() = 0;
+    virtual void rollback() = 0;
 
 private:
-    sqlite3 *connection();
-    std::string m_path;
     std::mutex m_writers;
 };

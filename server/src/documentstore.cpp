@@ -29,11 +29,12 @@ void store(Database &db, const std::string &path, const nlohmann::json &fields, 
 
 void removeTree(Database &db, const std::string &path)
 {
-    // "0" sorts right after "/": the range holds exactly the paths beneath this one.
-    db.prepare("DELETE FROM documents WHERE path = ? OR (path >= ? AND path < ?)")
+    // A prefix test, not a range: ranges of text depend on the store's collation.
+    const std::string prefix = path + "/";
+    db.prepare("DELETE FROM documents WHERE path = ? OR substr(path, 1, ?) = ?")
         .bind(1, path)
-        .bind(2, path + "/")
-        .bind(3, path + "0")
+        .bind(2, int64_t(prefix.size()))
+        .bind(3, prefix)
         .run();
 }
 

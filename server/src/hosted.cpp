@@ -62,7 +62,7 @@ std::optional<int64_t> Hosted::reserve(const std::string &uid, const std::string
         return std::nullopt;
     m_context.db
         .prepare("INSERT INTO usage_days (uid, day, runs) VALUES (?, ?, 1) "
-                 "ON CONFLICT(uid, day) DO UPDATE SET runs = runs + 1")
+                 "ON CONFLICT(uid, day) DO UPDATE SET runs = usage_days.runs + 1")
         .bind(1, uid)
         .bind(2, day)
         .run();

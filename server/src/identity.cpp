@@ -22,9 +22,9 @@ struct Account
 
 std::optional<Account> findAccount(Database &db, const char *column, const std::string &value)
 {
-    auto query = db.prepare(std::string("SELECT uid, email, password_hash, display_name, disabled FROM accounts "
-                                        "WHERE ")
-                            + column + " = ?");
+    // E-mail addresses match without regard to case; the unique index is on lower(email).
+    const std::string where = std::string(column) == "email" ? "lower(email) = lower(?)" : "uid = ?";
+    auto query = db.prepare("SELECT uid, email, password_hash, display_name, disabled FROM accounts WHERE " + where);
     query.bind(1, value);
     if (!query.step())
         return std::nullopt;

@@ -80,6 +80,8 @@ std::optional<std::string> ServerConfig::parse(const std::vector<std::string> &a
         smtpURL = v;
     if (const auto v = env("SCRIVLO_MAIL_FROM"); !v.empty())
         mailFrom = v;
+    if (const auto v = env("SCRIVLO_DATABASE_URL"); !v.empty())
+        databaseURL = v;
     if (const auto v = env("SCRIVLO_UPSTREAM_URL"); !v.empty())
         upstreamURL = v;
     if (const auto v = env("SCRIVLO_UPSTREAM_MODEL"); !v.empty())
@@ -109,6 +111,7 @@ std::optional<std::string> ServerConfig::parse(const std::vector<std::string> &a
         {"--upstream-model", [&](const std::string &v) { upstreamModel = v; }},
         {"--upstream-key-file", [&](const std::string &v) { upstreamKeyFile = v; }},
         {"--max-text", [&](const std::string &v) { maxTextBytes = number(v); }},
+        {"--database", [&](const std::string &v) { databaseURL = v; }},
     };
     for (size_t i = 0; i < args.size(); i += 2) {
         const auto flag = flags.find(args[i]);
@@ -193,11 +196,14 @@ Scrivlo's own server: accounts, secure tokens and documents for the Scrivlo app.
   --upstream-model MODEL    the model hosted runs ask for (default gpt-4o-mini)
   --upstream-key-file FILE  the upstream's API key (or SCRIVLO_UPSTREAM_KEY); none for local servers
   --max-text BYTES          the longest text a hosted run accepts (default 100000)
+  --database URL            PostgreSQL instead of SQLite ("postgresql://user@host/db" or "host=… dbname=…"),
+                            so that several servers share one database; give a password through
+                            SCRIVLO_DATABASE_URL or ~/.pgpass, not on the command line
 
 Each option can also come from the environment: SCRIVLO_LISTEN, SCRIVLO_DATA, SCRIVLO_WEB_API_KEY,
 SCRIVLO_PROJECT_ID, SCRIVLO_SIGNING_KEY (the key itself) or SCRIVLO_SIGNING_KEY_FILE, SCRIVLO_PUBLIC_URL,
 SCRIVLO_SMTP_URL, SCRIVLO_MAIL_FROM, SCRIVLO_UPSTREAM_URL, SCRIVLO_UPSTREAM_MODEL,
-SCRIVLO_UPSTREAM_KEY_FILE; secrets only from the environment: SCRIVLO_SMTP_USER, SCRIVLO_SMTP_PASSWORD
+SCRIVLO_UPSTREAM_KEY_FILE, SCRIVLO_DATABASE_URL; secrets only from the environment: SCRIVLO_SMTP_USER, SCRIVLO_SMTP_PASSWORD
 and SCRIVLO_UPSTREAM_KEY.
 Serve it behind a reverse proxy that terminates TLS.
 )";

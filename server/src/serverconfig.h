@@ -28,6 +28,7 @@ struct ServerConfig
     std::string upstreamKey; // secret: from a file or the environment
     std::string upstreamKeyFile;
     size_t maxTextBytes = 100000; // the largest text a hosted run accepts
+    std::string databaseURL; // PostgreSQL connection string; empty: SQLite in the data folder
 
     // Parses argv and the environment. Returns an error text for the operator, or nothing.
     std::optional<std::string> parse(const std::vector<std::string> &args);

@@ -17,6 +17,7 @@ bool ServerProcess::start()
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start(QStringLiteral(SCRIVLO_SERVER_BINARY),
                     QStringList{"--data", m_dataDir, "--listen", "127.0.0.1:0", "--project-id", "test-project"}
+                        + (store.empty() ? QStringList() : QStringList{"--database", QString::fromStdString(store)})
                         + m_extraArgs);
     QByteArray output;
     static const QRegularExpression listening(QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)\\n"));

@@ -14,6 +14,10 @@ class ServerProcess
 {
 public:
     explicit ServerProcess(QString dataDir, QStringList extraArgs = {});
+
+    // The store every server of the run uses: empty for SQLite in the data folder, or a PostgreSQL
+    // connection string.
+    static inline std::string store;
     ~ServerProcess();
 
     bool start();

@@ -3,6 +3,7 @@
 #include "serverprocess.h"
 #include "tokens.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <fstream>
 #include <thread>
+#include <unistd.h>
 
 // Compares anything nlohmann::json can hold, printing both sides when they differ.
 #define JSON_COMPARE(actual, expected)                                                                                 \
@@ -163,6 +165,11 @@ private Q_SLOTS:
 
 private:
     Session signUp(const std::string &email, const std::string &password = "secret1");
+    [[nodiscard]] std::unique_ptr<Database> openStore() const
+    {
+        return Database::open(ServerProcess::store.empty() ? m_dir->filePath("scrivlo.db").toStdString()
+                                                           : ServerProcess::store);
+    }
     std::string doc(const Session &session, const std::string &rest = {}) const
     {
         return m_server->documents() + "/users/" + session.uid + rest;
@@ -180,6 +187,8 @@ void TestServer::initTestCase()
 void TestServer::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
+    if (!ServerProcess::store.empty()) // every test starts from an empty database
+        openStore()->exec("DROP SCHEMA public CASCADE; CREATE SCHEMA public;");
     m_server = std::make_unique<ServerProcess>(m_dir->path());
     QVERIFY(m_server->start());
 }
@@ -368,8 +377,8 @@ void TestServer::refreshTokensRotate()
     JSON_COMPARE(m_server->call("GET", doc(ann), nullptr, second.body["id_token"]).status, 404); // a usable token
 
     // An expired refresh token says so, and is spent too.
-    Database db(m_dir->filePath("scrivlo.db").toStdString());
-    db.prepare("UPDATE refresh_tokens SET expires_at = 1").run();
+    auto db = openStore();
+    db->prepare("UPDATE refresh_tokens SET expires_at = 1").run();
     JSON_COMPARE(errorOf(m_server->refresh(second.body["refresh_token"])), "TOKEN_EXPIRED");
     JSON_COMPARE(errorOf(m_server->refresh("")), "MISSING_REFRESH_TOKEN");
 }
@@ -719,11 +728,18 @@ void TestServer::allowanceHoldsUnderConcurrentRuns()
     m_server = std::make_unique<ServerProcess>(m_dir->path(), QStringList{"--upstream-url", upstream.url()});
     QVERIFY(m_server->start());
     const Session ann = signUp("ann@example.org");
+    // On PostgreSQL a second server shares the database: the allowance must hold across processes.
+    std::unique_ptr<ServerProcess> second;
+    if (!ServerProcess::store.empty()) {
+        second = std::make_unique<ServerProcess>(m_dir->path(), QStringList{"--upstream-url", upstream.url()});
+        QVERIFY(second->start());
+    }
     std::atomic<int> succeeded = 0, refused = 0;
     std::vector<std::thread> runs;
     for (int i = 0; i < 200; ++i)
-        runs.emplace_back([&] {
-            const auto reply = m_server->call("POST", "/api/run", {{"instruction", "i"}, {"text", "t"}}, ann.idToken);
+        runs.emplace_back([&, i] {
+            const ServerProcess &server = second && i % 2 ? *second : *m_server;
+            const auto reply = server.call("POST", "/api/run", {{"instruction", "i"}, {"text", "t"}}, ann.idToken);
             if (reply.status == 200)
                 ++succeeded;
             else if (reply.status == 429 && reply.body.value("message", "").rfind("You've used all", 0) == 0)
@@ -779,8 +795,8 @@ void TestServer::trackKeepsOnlyKnownFields()
     QCOMPARE(http->Post("/api/track", R"({"events":[]})", "application/json")->status, 400);
     QCOMPARE(http->Post("/api/track", "not json", "application/json")->status, 400);
 
-    Database db(m_dir->filePath("scrivlo.db").toStdString());
-    auto stored = db.prepare("SELECT name, params, properties FROM events");
+    auto db = openStore();
+    auto stored = db->prepare("SELECT name, params, properties FROM events");
     QVERIFY(stored.step());
     QCOMPARE(stored.text(0), "prompt_run");
     JSON_COMPARE(json::parse(stored.text(1)), json({{"prompt", "custom"}, {"tokens", 12}}));
@@ -807,8 +823,8 @@ void TestServer::accountDeletionLeavesNothing()
     JSON_COMPARE(errorOf(m_server->refresh(ann.refreshToken)), "INVALID_REFRESH_TOKEN");
     QCOMPARE(m_server->call("GET", doc(ann), nullptr, ann.idToken).status, 401);
 
-    Database db(m_dir->filePath("scrivlo.db").toStdString());
-    auto left = db.prepare("SELECT count(*) FROM documents WHERE path LIKE ?");
+    auto db = openStore();
+    auto left = db->prepare("SELECT count(*) FROM documents WHERE path LIKE ?");
     left.bind(1, "users/" + ann.uid + "%");
     QVERIFY(left.step());
     QCOMPARE(left.integer(0), 0);
@@ -822,8 +838,8 @@ void TestServer::shortcutKeysCanBeRevoked()
     QCOMPARE(exists.status, 200);
     JSON_COMPARE(exists.body, json({{"exists", false}}));
     {
-        Database db(m_dir->filePath("scrivlo.db").toStdString());
-        db.prepare("INSERT INTO shortcut_keys (hash, uid, created_at) VALUES ('h1', ?, 0), ('h2', ?, 0)")
+        auto db = openStore();
+        db->prepare("INSERT INTO shortcut_keys (hash, uid, created_at) VALUES ('h1', ?, 0), ('h2', ?, 0)")
             .bind(1, ann.uid)
             .bind(2, ann.uid)
             .run();
@@ -879,5 +895,70 @@ void TestServer::phoneLinkRunsPromptsWithItsKey()
     QCOMPARE(m_server->call("POST", "/api/shortcut/run", {{"prompt", "grammar"}, {"text", "x"}}, key).status, 401);
 }
 
-QTEST_GUILESS_MAIN(TestServer)
+namespace {
+
+// A throwaway PostgreSQL cluster in a temporary folder, reached over its socket there. PostgreSQL refuses
+// to run as root, so as root the cluster belongs to "nobody".
+class PostgresCluster
+{
+public:
+    PostgresCluster()
+    {
+        const QString bin = QStringLiteral("/usr/lib/postgresql/15/bin/");
+        if (!QFile::exists(bin + "initdb"))
+            return;
+        QFile::setPermissions(m_dir.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                  | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+        if (geteuid() == 0 && QProcess::execute("chown", {"nobody:nogroup", m_dir.path()}) != 0)
+            return;
+        const QString data = m_dir.filePath("data");
+        if (run(bin + "initdb", {"-D", data, "-A", "trust", "-U", "scrivlo", "--no-sync", "-E", "UTF8", "--locale=C"})
+            && run(bin + "pg_ctl",
+                   {"-D", data, "-l", m_dir.filePath("log"), "-w", "-o",
+                    "-k " + m_dir.path() + " -c listen_addresses='' -c fsync=off -c max_connections=300", "start"}))
+            m_connection = "host=" + m_dir.path().toStdString() + " user=scrivlo dbname=postgres";
+    }
+    ~PostgresCluster()
+    {
+        if (!m_connection.empty())
+            run(QStringLiteral("/usr/lib/postgresql/15/bin/pg_ctl"),
+                {"-D", m_dir.filePath("data"), "-m", "fast", "stop"});
+    }
+    [[nodiscard]] const std::string &connection() const { return m_connection; }
+
+private:
+    bool run(const QString &program, const QStringList &args)
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (geteuid() == 0)
+            process.start("runuser", QStringList{"-u", "nobody", "--", program} + args);
+        else
+            process.start(program, args);
+        return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
+            && process.exitCode() == 0;
+    }
+
+    QTemporaryDir m_dir;
+    std::string m_connection;
+};
+
+} // namespace
+
+// The whole suite runs twice: on SQLite, then on a throwaway PostgreSQL cluster.
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    TestServer test;
+    int failures = QTest::qExec(&test, argc, argv);
+    PostgresCluster cluster;
+    if (cluster.connection().empty()) {
+        qWarning("PostgreSQL could not be started: the suite ran on SQLite only");
+        return 1;
+    }
+    ServerProcess::store = cluster.connection();
+    failures += QTest::qExec(&test, argc, argv);
+    return failures;
+}
 #include "tst_server.moc"

@@ -1,0 +1,93 @@
+#include "sqlitedatabase.h"
+
+#include <sqlite3.h>
+#include <unordered_map>
+
+namespace {
+
+void check(sqlite3 *db, int status, const char *what)
+{
+    if (status != SQLITE_OK && status != SQLITE_DONE && status != SQLITE_ROW)
+        throw Database::Error(std::string(what) + ": " + sqlite3_errmsg(db));
+}
+
+class SqliteStatement : public Database::Statement::Impl
+{
+public:
+    SqliteStatement(sqlite3 *db, std::string_view sql)
+        : m_db(db)
+    {
+        check(db, sqlite3_prepare_v2(db, sql.data(), int(sql.size()), &m_statement, nullptr), "prepare");
+    }
+    ~SqliteStatement() override { sqlite3_finalize(m_statement); }
+
+    void bind(int index, std::string_view text) override
+    {
+        check(m_db, sqlite3_bind_text(m_statement, index, text.data(), int(text.size()), SQLITE_TRANSIENT), "bind");
+    }
+    void bind(int index, int64_t number) override
+    {
+        check(m_db, sqlite3_bind_int64(m_statement, index, number), "bind");
+    }
+    bool step() override
+    {
+        const int status = sqlite3_step(m_statement);
+        check(m_db, status, "step");
+        return status == SQLITE_ROW;
+    }
+    [[nodiscard]] std::string text(int column) const override
+    {
+        const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+        return data ? std::string(data, size_t(sqlite3_column_bytes(m_statement, column))) : std::string();
+    }
+    [[nodiscard]] int64_t integer(int column) const override { return sqlite3_column_int64(m_statement, column); }
+
+private:
+    sqlite3 *m_db;
+    sqlite3_stmt *m_statement = nullptr;
+};
+
+} // namespace
+
+struct SqliteDatabase::Connection
+{
+    sqlite3 *db = nullptr;
+    ~Connection() { sqlite3_close_v2(db); }
+};
+
+SqliteDatabase::~SqliteDatabase() = default;
+
+SqliteDatabase::SqliteDatabase(std::string path)
+    : m_path(std::move(path))
+{ }
+
+sqlite3 *SqliteDatabase::connection()
+{
+    std::lock_guard lock(m_connectionsLock);
+    auto &slot = m_connections[std::this_thread::get_id()];
+    if (!slot) {
+        slot = std::make_unique<Connection>();
+        const int status = sqlite3_open_v2(m_path.c_str(), &slot->db,
+                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (status != SQLITE_OK)
+            throw Error("cannot open " + m_path + ": " + sqlite3_errstr(status));
+        sqlite3_busy_timeout(slot->db, 10000);
+        // Every answered write is on disk before the answer leaves: a crash or kill loses nothing answered.
+        check(slot->db,
+              sqlite3_exec(slot->db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;",
+                           nullptr, nullptr, nullptr),
+              "configure");
+    }
+    return slot->db;
+}
+
+Database::Statement SqliteDatabase::prepare(std::string_view sql)
+{
+    return Statement(std::make_unique<SqliteStatement>(connection(), sql));
+}
+
+void SqliteDatabase::exec(std::string_view sql)
+{
+    const std::string text(sql);
+    check(connection(), sqlite3_exec(connection(), text.c_str(), nullptr, nullptr, nullptr), "exec");
+}

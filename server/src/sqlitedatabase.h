@@ -1,0 +1,33 @@
+#pragma once
+
+#include "database.h"
+
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+struct sqlite3;
+
+// SQLite in WAL mode; every committed write is synced before the answer leaves.
+class SqliteDatabase : public Database
+{
+public:
+    explicit SqliteDatabase(std::string path);
+    ~SqliteDatabase() override;
+
+    Statement prepare(std::string_view sql) override;
+    void exec(std::string_view sql) override;
+
+protected:
+    void begin() override { exec("BEGIN IMMEDIATE"); }
+    void commitTransaction() override { exec("COMMIT"); }
+    void rollback() override { exec("ROLLBACK"); }
+
+private:
+    struct Connection;
+    sqlite3 *connection();
+    // One connection per worker thread, owned here so that it closes with the database.
+    std::mutex m_connectionsLock;
+    std::unordered_map<std::thread::id, std::unique_ptr<Connection>> m_connections;
+    std::string m_path;
+};
