@@ -96,21 +96,22 @@ PostgresDatabase::PostgresDatabase(std::string connectionString)
 
 pg_conn *PostgresDatabase::connection()
 {
-    std::lock_guard lock(m_connectionsLock);
-    auto &slot = m_connections[std::this_thread::get_id()];
-    if (slot && PQstatus(slot->conn) != CONNECTION_OK)
-        PQreset(slot->conn);
-    if (!slot) {
-        slot = std::make_unique<Connection>();
-        slot->conn = PQconnectdb(m_connectionString.c_str());
-        if (PQstatus(slot->conn) != CONNECTION_OK) {
-            const std::string message = PQerrorMessage(slot->conn);
-            slot.reset();
-            throw Error("cannot connect to PostgreSQL: " + message);
+    const auto thread = std::this_thread::get_id();
+    {
+        std::lock_guard lock(m_connectionsLock);
+        if (const auto found = m_connections.find(thread); found != m_connections.end()) {
+            if (PQstatus(found->second->conn) != CONNECTION_OK)
+                PQreset(found->second->conn); // the server restarted: try once more
+            return found->second->conn;
         }
-        Result quiet{PQexec(slot->conn, "SET client_min_messages = warning")};
     }
-    return slot->conn;
+    auto opened = std::make_unique<Connection>();
+    opened->conn = PQconnectdb(m_connectionString.c_str());
+    if (PQstatus(opened->conn) != CONNECTION_OK)
+        throw Error(std::string("cannot connect to PostgreSQL: ") + PQerrorMessage(opened->conn));
+    Result quiet{PQexec(opened->conn, "SET client_min_messages = warning")};
+    std::lock_guard lock(m_connectionsLock);
+    return (m_connections[thread] = std::move(opened))->conn;
 }
 
 Database::Statement PostgresDatabase::prepare(std::string_view sql)

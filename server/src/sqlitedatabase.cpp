@@ -63,22 +63,27 @@ SqliteDatabase::SqliteDatabase(std::string path)
 
 sqlite3 *SqliteDatabase::connection()
 {
-    std::lock_guard lock(m_connectionsLock);
-    auto &slot = m_connections[std::this_thread::get_id()];
-    if (!slot) {
-        slot = std::make_unique<Connection>();
-        const int status = sqlite3_open_v2(m_path.c_str(), &slot->db,
-                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-        if (status != SQLITE_OK)
-            throw Error("cannot open " + m_path + ": " + sqlite3_errstr(status));
-        sqlite3_busy_timeout(slot->db, 10000);
-        // Every answered write is on disk before the answer leaves: a crash or kill loses nothing answered.
-        check(slot->db,
-              sqlite3_exec(slot->db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;",
-                           nullptr, nullptr, nullptr),
-              "configure");
+    const auto thread = std::this_thread::get_id();
+    {
+        std::lock_guard lock(m_connectionsLock);
+        if (const auto found = m_connections.find(thread); found != m_connections.end())
+            return found->second->db;
     }
-    return slot->db;
+    // Opened outside the lock: setting a connection up can wait on the database, and must not hold up the
+    // other threads meanwhile.
+    auto opened = std::make_unique<Connection>();
+    const int status = sqlite3_open_v2(m_path.c_str(), &opened->db,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (status != SQLITE_OK)
+        throw Error("cannot open " + m_path + ": " + sqlite3_errstr(status));
+    sqlite3_busy_timeout(opened->db, 10000);
+    // Every answered write is on disk before the answer leaves: a crash or kill loses nothing answered.
+    check(opened->db,
+          sqlite3_exec(opened->db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;", nullptr,
+                       nullptr, nullptr),
+          "configure");
+    std::lock_guard lock(m_connectionsLock);
+    return (m_connections[thread] = std::move(opened))->db;
 }
 
 Database::Statement SqliteDatabase::prepare(std::string_view sql)
