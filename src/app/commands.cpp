@@ -153,12 +153,15 @@ QCoro::Task<int> statsCommand(Services &services, Io &io, QStringList args)
     if (asJson) {
         const QJsonObject object{{QStringLiteral("runs"), totals.runs},
                                  {QStringLiteral("tokens"), totals.tokens},
-                                 {QStringLiteral("seconds"), totals.seconds}};
+                                 {QStringLiteral("seconds"), totals.seconds},
+                                 {QStringLiteral("usedToday"), services.usage.usedToday()}};
         io.out << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
     } else {
         io.out << "Runs: " << Fmt::compact(totals.runs) << '\n'
                << "Tokens: " << Fmt::compact(totals.tokens) << '\n'
-               << "Time saved: " << TimeSaved::format(totals.seconds) << '\n';
+               << "Time saved: " << TimeSaved::format(totals.seconds) << '\n'
+               << "Scrivlo AI today: " << services.usage.usedToday() << " of " << UsageService::dailyAllowance
+               << " free runs\n";
     }
     co_return 0;
 }
@@ -314,7 +317,9 @@ const QList<Command> &commands()
                         "signed in; the default prompts otherwise)."),
          &promptsCommand},
         {QStringLiteral("stats"), QStringLiteral("stats [--days N] [--json]"),
-         QStringLiteral("Show runs, tokens and time saved over the last N days (default 7)."), &statsCommand},
+         QStringLiteral("Show runs, tokens and time saved over the last N days (default 7), and today's\n"
+                        "free Scrivlo AI runs."),
+         &statsCommand},
         {QStringLiteral("account"), QStringLiteral("account signup --name NAME --email EMAIL"),
          QStringLiteral("Create an account; the password is read without echo, or from the first line\n"
                         "of standard input."),

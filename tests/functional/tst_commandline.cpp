@@ -319,6 +319,7 @@ void TestCommandLine::hostedRunsEndAtTheDailyLimit()
                             "for unlimited runs.\n"));
     const QJsonObject stats = QJsonDocument::fromJson(run({"stats", "--days", "1", "--json"}).out.toUtf8()).object();
     QCOMPARE(stats["runs"].toInt(), 50);
+    QCOMPARE(stats["usedToday"].toInt(), 50);
     QCOMPARE(stats["tokens"].toInt(), 450);
     QCOMPARE(m_server->requests("/v1/chat/completions").size(), 50);
 }
