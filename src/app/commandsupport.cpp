@@ -1,0 +1,82 @@
+#include "app/commandsupport.h"
+
+#include "app/services.h"
+#include "core/apperror.h"
+#include "core/defaultprompts.h"
+
+namespace Commands {
+
+const QString kProviderNames = QStringLiteral("scrivlo, openai, anthropic, gemini or custom");
+
+[[noreturn]] void usageError(const QString &message, const QString &usage)
+{
+    throw UsageError(message, usage);
+}
+
+Provider parseProvider(const QString &name, const QString &usage, bool ownKeyOnly)
+{
+    const auto provider = Providers::fromRawValue(name.trimmed().toLower());
+    if (!provider)
+        usageError(QStringLiteral("unknown provider \"%1\" (choose %2)").arg(name, kProviderNames), usage);
+    if (ownKeyOnly && !Providers::needsKey(*provider))
+        usageError(QStringLiteral("Scrivlo AI needs no key (choose openai, anthropic, gemini or custom)"), usage);
+    return *provider;
+}
+
+// What the app does once somebody is signed in: the cached prompts at once, then prompts and usage synced.
+QCoro::Task<> signedInStart(Services &services)
+{
+    services.prompts.loadCache();
+    co_await services.prompts.sync();
+    co_await services.usage.refresh();
+}
+
+// The prompt list the command line runs from: the account's prompts, synced; the defaults when nobody is
+// signed in, so that an own-key user needs no account.
+QCoro::Task<QList<Prompt>> promptList(Services &services)
+{
+    if (!services.auth.isSignedIn())
+        co_return DefaultPrompts::make();
+    services.prompts.loadCache();
+    co_await services.prompts.sync();
+    if (!services.prompts.errorMessage().isEmpty())
+        throw AppError::message(services.prompts.errorMessage());
+    co_return services.prompts.prompts();
+}
+
+// "--name VALUE" pairs after the command; anything else is a usage error.
+QMap<QString, QString> options(const QStringList &args, const QStringList &known, const QString &usage)
+{
+    QMap<QString, QString> values;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (!known.contains(args[i]))
+            usageError(QStringLiteral("unknown argument \"%1\"").arg(args[i]), usage);
+        if (i + 1 >= args.size())
+            usageError(args[i] + QStringLiteral(" needs a value"), usage);
+        values.insert(args[i], args[i + 1]);
+        ++i;
+    }
+    return values;
+}
+
+// A 1-based position, a template key or a title (case-insensitive).
+Prompt findPrompt(const QList<Prompt> &prompts, const QString &wanted)
+{
+    bool isNumber = false;
+    const int position = wanted.toInt(&isNumber);
+    if (isNumber) {
+        if (position < 1 || position > prompts.size())
+            throw AppError::message(QStringLiteral("No prompt %1 yet").arg(position));
+        return prompts[position - 1];
+    }
+    for (const Prompt &prompt : prompts)
+        if (prompt.templateKey == wanted)
+            return prompt;
+    for (const Prompt &prompt : prompts)
+        if (prompt.title.compare(wanted.trimmed(), Qt::CaseInsensitive) == 0)
+            return prompt;
+    throw AppError::message(
+        QStringLiteral("No prompt is called \"%1\". Run \"scrivlo prompts\" to see them.").arg(wanted));
+}
+
+} // namespace Commands
