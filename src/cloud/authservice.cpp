@@ -159,10 +159,11 @@ QCoro::Task<> AuthService::signIn(QString email, QString password)
     const QString profilePath = QStringLiteral("users/") + *uid;
     const QString nameKey = QStringLiteral("name");
     try {
-        if (m_database)
-            if (const auto profile = co_await m_database->get(profilePath))
-                if (profile->value(nameKey).typeId() == QMetaType::QString)
-                    name = profile->value(nameKey).toString();
+        if (m_database) {
+            const auto profile = co_await m_database->get(profilePath);
+            if (profile && profile->value(nameKey).typeId() == QMetaType::QString)
+                name = profile->value(nameKey).toString();
+        }
     } catch (const std::exception &) {
         // The name is a nicety: sign-in does not fail for it.
     }

@@ -38,7 +38,8 @@ QCoro::Task<std::optional<QString>> Keychain::get(QString name)
 {
     auto *job = new QKeychain::ReadPasswordJob(m_service);
     job->setKey(name);
-    if (!co_await finish(job))
+    const bool finished = co_await finish(job); // not inside the if: GCC 12 miscompiles that
+    if (!finished)
         co_return std::nullopt;
     std::optional<QString> value;
     if (job->error() == QKeychain::NoError)
@@ -51,7 +52,8 @@ QCoro::Task<bool> Keychain::set(std::optional<QString> value, QString name)
 {
     auto *removal = new QKeychain::DeletePasswordJob(m_service);
     removal->setKey(name);
-    if (!co_await finish(removal))
+    const bool removedInTime = co_await finish(removal);
+    if (!removedInTime)
         co_return false;
     const QKeychain::Error removed = removal->error();
     delete removal;
@@ -63,7 +65,8 @@ QCoro::Task<bool> Keychain::set(std::optional<QString> value, QString name)
     auto *write = new QKeychain::WritePasswordJob(m_service);
     write->setKey(name);
     write->setTextData(*value);
-    if (!co_await finish(write))
+    const bool writtenInTime = co_await finish(write);
+    if (!writtenInTime)
         co_return false;
     const bool written = write->error() == QKeychain::NoError;
     delete write;

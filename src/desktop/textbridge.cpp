@@ -1,0 +1,253 @@
+#include "desktop/textbridge.h"
+
+#include "core/appsettings.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTimer>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kPoll = 25ms;
+constexpr int kModifierPolls = 40;
+constexpr int kFocusPolls = 12;
+constexpr auto kSettle = 60ms;
+constexpr int kCopyPolls = 24;
+constexpr auto kRestoreDelay = 700ms;
+constexpr auto kSelectedTextTimeout = 200ms;
+constexpr auto kWorkingRectTimeout = 250ms;
+constexpr auto kCaptureTimeout = 1000ms;
+const QString kExtraTerminalsKey = QStringLiteral("terminalClasses");
+
+QCoro::Task<> wait(std::chrono::milliseconds duration)
+{
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    timer.start(duration);
+    co_await timer;
+}
+
+} // namespace
+
+TextBridge::TextBridge(Platform platform, AppSettings &settings, QObject *parent)
+    : QObject(parent)
+    , m_platform(platform)
+    , m_settings(settings)
+    , m_ownPid(QCoreApplication::applicationPid())
+{
+    if (const auto active = m_platform.windows.activeWindow())
+        track(*active);
+    connect(&m_platform.windows, &ActiveWindowTracker::activated, this, &TextBridge::track);
+}
+
+void TextBridge::track(const AppHandle &app)
+{
+    if (app.pid != m_ownPid)
+        m_lastApp = app;
+}
+
+bool TextBridge::usable() const
+{
+    return m_lastApp && m_platform.windows.isAlive(*m_lastApp);
+}
+
+const QStringList &TextBridge::builtInTerminals()
+{
+    static const QStringList classes{
+        QStringLiteral("xterm"),
+        QStringLiteral("uxterm"),
+        QStringLiteral("gnome-terminal"),
+        QStringLiteral("gnome-terminal-server"),
+        QStringLiteral("org.gnome.console"),
+        QStringLiteral("kgx"),
+        QStringLiteral("konsole"),
+        QStringLiteral("yakuake"),
+        QStringLiteral("xfce4-terminal"),
+        QStringLiteral("terminator"),
+        QStringLiteral("tilix"),
+        QStringLiteral("alacritty"),
+        QStringLiteral("kitty"),
+        QStringLiteral("urxvt"),
+        QStringLiteral("rxvt"),
+        QStringLiteral("st"),
+        QStringLiteral("st-256color"),
+        QStringLiteral("lxterminal"),
+        QStringLiteral("mate-terminal"),
+        QStringLiteral("qterminal"),
+        QStringLiteral("terminology"),
+        QStringLiteral("sakura"),
+        QStringLiteral("guake"),
+        QStringLiteral("tilda"),
+        QStringLiteral("foot"),
+        QStringLiteral("wezterm"),
+        QStringLiteral("org.wezfurlong.wezterm"),
+        QStringLiteral("cool-retro-term"),
+        QStringLiteral("deepin-terminal"),
+        QStringLiteral("io.elementary.terminal"),
+        QStringLiteral("eterm"),
+        QStringLiteral("ptyxis"),
+        QStringLiteral("termite"),
+    };
+    return classes;
+}
+
+bool TextBridge::isTerminal(const AppHandle &app) const
+{
+    const QString windowClass = app.windowClass.toLower();
+    if (builtInTerminals().contains(windowClass))
+        return true;
+    // Users can name more in the settings file: terminalClasses=myterm, other-term
+    const QStringList extra = m_settings.value(kExtraTerminalsKey).toStringList();
+    return std::any_of(extra.begin(), extra.end(),
+                       [&](const QString &name) { return name.trimmed().toLower() == windowClass; });
+}
+
+QCoro::Task<> TextBridge::waitForModifierRelease()
+{
+    constexpr auto modifiers = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    for (int i = 0; i < kModifierPolls && (m_platform.modifiers.held() & modifiers); ++i)
+        co_await wait(kPoll);
+}
+
+QCoro::Task<bool> TextBridge::focusLastApp()
+{
+    const AppHandle target = *m_lastApp;
+    if (m_platform.windows.activeWindow() != target) {
+        m_platform.windows.activate(target);
+        for (int i = 0; i < kFocusPolls && m_platform.windows.activeWindow() != target; ++i)
+            co_await wait(kPoll);
+    }
+    co_await wait(kSettle);
+    // The focus guard: keys go nowhere but to the window whose text this is.
+    co_return m_platform.windows.activeWindow() == target;
+}
+
+QCoro::Task<std::optional<QString>> TextBridge::captureSelection()
+{
+    if (!usable())
+        co_return std::nullopt;
+    const AppHandle target = *m_lastApp;
+    co_await waitForModifierRelease();
+
+    if (const auto focused = m_platform.accessibility.focused(target.pid, kCaptureTimeout))
+        if (focused->selectedText && !focused->selectedText->trimmed().isEmpty())
+            co_return focused->selectedText; // as read, edge whitespace included
+
+    const ClipboardSnapshot saved = m_platform.clipboard.snapshot();
+    const quint64 before = m_platform.clipboard.changeCount();
+    // Awaited into a variable: GCC 12 miscompiles a co_await inside an if condition.
+    const bool focused = co_await focusLastApp();
+    if (!focused)
+        co_return std::nullopt;
+    m_platform.input.sendChord(isTerminal(target) ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier,
+                               Qt::Key_C);
+    for (int i = 0; i < kCopyPolls; ++i) {
+        co_await wait(kPoll);
+        if (m_platform.clipboard.changeCount() != before)
+            break;
+    }
+    if (m_platform.clipboard.changeCount() == before)
+        co_return std::nullopt; // nothing copied: the clipboard was not touched
+    const std::optional<QString> text = m_platform.clipboard.text();
+    m_platform.clipboard.restore(saved);
+    co_return text;
+}
+
+QCoro::Task<bool> TextBridge::replaceSelection(QString text)
+{
+    if (!usable() || !m_platform.accessibility.isTrusted())
+        co_return false;
+    const AppHandle target = *m_lastApp;
+    std::optional<ClipboardSnapshot> saved;
+    if (m_settings.restoreClipboard())
+        saved = m_platform.clipboard.snapshot();
+    m_platform.clipboard.setText(text);
+    const bool focused = co_await focusLastApp();
+    if (!focused) {
+        if (saved)
+            m_platform.clipboard.restore(*saved);
+        co_return false;
+    }
+    m_platform.input.sendChord(isTerminal(target) ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier,
+                               Qt::Key_V);
+    if (saved) {
+        co_await wait(kRestoreDelay);
+        m_platform.clipboard.restore(*saved);
+    }
+    co_return true;
+}
+
+QCoro::Task<> TextBridge::undoLastPaste()
+{
+    if (!usable() || isTerminal(*m_lastApp)) // a terminal has no undo; Ctrl+Z would suspend its program
+        co_return;
+    const bool focused = co_await focusLastApp();
+    if (focused)
+        m_platform.input.sendChord(Qt::ControlModifier, Qt::Key_Z);
+}
+
+std::optional<TextBridge::Selection> TextBridge::selectedText(const AppHandle &app)
+{
+    if (!m_platform.accessibility.isTrusted())
+        return std::nullopt;
+    const auto focused = m_platform.accessibility.focused(app.pid, kSelectedTextTimeout);
+    if (!focused || !focused->selectedText)
+        return std::nullopt;
+    return Selection{*focused->selectedText, focused->secure};
+}
+
+std::optional<QRect> TextBridge::workingRect()
+{
+    if (!m_platform.accessibility.isTrusted() || !usable())
+        return std::nullopt;
+    const auto focused = m_platform.accessibility.focused(m_lastApp->pid, kWorkingRectTimeout);
+    if (!focused)
+        return std::nullopt;
+    if (focused->selectionRect
+        && (focused->selectionRect->x() || focused->selectionRect->y() || focused->selectionRect->width()
+            || focused->selectionRect->height()))
+        return focused->selectionRect;
+    if (focused->elementRect && focused->elementRect->width() > 0)
+        return focused->elementRect;
+    return focused->windowRect;
+}
+
+std::optional<int> TextBridge::screen(const QRect &rect) const
+{
+    const QList<QRect> screens = m_platform.screens.geometries();
+    const QPointF middle = QRectF(rect).center();
+    for (int i = 0; i < screens.size(); ++i)
+        if (QRectF(screens[i]).contains(middle))
+            return i;
+    std::optional<int> best;
+    qint64 bestArea = 0;
+    for (int i = 0; i < screens.size(); ++i) {
+        const QRect overlap = screens[i].intersected(rect);
+        const qint64 area = qint64(overlap.width()) * overlap.height();
+        if (area > bestArea) {
+            best = i;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+int TextBridge::mouseScreen() const
+{
+    const QList<QRect> screens = m_platform.screens.geometries();
+    const QPoint pointer = m_platform.screens.pointer();
+    for (int i = 0; i < screens.size(); ++i)
+        if (screens[i].contains(pointer))
+            return i;
+    return m_platform.screens.primary();
+}
+
+int TextBridge::workingScreen()
+{
+    if (const auto rect = workingRect())
+        if (const auto index = screen(*rect))
+            return *index;
+    return mouseScreen();
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/accessibilityreader.h"
+#include "platform/activewindowtracker.h"
+#include "platform/clipboardaccess.h"
+#include "platform/inputinjector.h"
+#include "platform/modifierstate.h"
+#include "platform/screens.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QStringList>
+
+class AppSettings;
+
+// The one place that touches other applications' text: it remembers the application the user last worked
+// in, reads its selection (accessibility first, else a copy chord with the clipboard saved and restored),
+// pastes a result over it, sends undo, and tells on which screen the user works. Chords never go to a
+// window the user has switched to meanwhile, and terminals get their own copy and paste chords.
+class TextBridge : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Platform
+    {
+        ActiveWindowTracker &windows;
+        InputInjector &input;
+        ModifierState &modifiers;
+        ClipboardAccess &clipboard;
+        AccessibilityReader &accessibility;
+        Screens &screens;
+    };
+
+    struct Selection
+    {
+        QString text;
+        bool secure = false;
+    };
+
+    TextBridge(Platform platform, AppSettings &settings, QObject *parent = nullptr);
+
+    [[nodiscard]] const std::optional<AppHandle> &lastApp() const { return m_lastApp; }
+
+    // The selected text of the last application, or nothing.
+    [[nodiscard]] QCoro::Task<std::optional<QString>> captureSelection();
+    // Pastes `text` over the selection; false when nothing was sent.
+    [[nodiscard]] QCoro::Task<bool> replaceSelection(QString text);
+    [[nodiscard]] QCoro::Task<> undoLastPaste();
+
+    // The selection of `app` through accessibility alone (for the selection button).
+    [[nodiscard]] std::optional<Selection> selectedText(const AppHandle &app);
+    // Where the user works in the last application: the selection, else the focused object, else its window.
+    [[nodiscard]] std::optional<QRect> workingRect();
+    // Indexes into the screen list.
+    [[nodiscard]] std::optional<int> screen(const QRect &rect) const;
+    [[nodiscard]] int mouseScreen() const;
+    [[nodiscard]] int workingScreen();
+    void requestTrust() { m_platform.accessibility.requestTrust(); }
+
+    // Terminal emulators copy with Ctrl+Shift+C: Ctrl+C would interrupt their program.
+    [[nodiscard]] bool isTerminal(const AppHandle &app) const;
+    [[nodiscard]] static const QStringList &builtInTerminals();
+
+    void setOwnPid(qint64 pid) { m_ownPid = pid; } // tests
+
+private:
+    void track(const AppHandle &app);
+    [[nodiscard]] bool usable() const;
+    // Brings the last application to the front; false when another window is active afterwards.
+    [[nodiscard]] QCoro::Task<bool> focusLastApp();
+    [[nodiscard]] QCoro::Task<> waitForModifierRelease();
+
+    Platform m_platform;
+    AppSettings &m_settings;
+    std::optional<AppHandle> m_lastApp;
+    qint64 m_ownPid;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+// What accessibility reports about the focused object of a process. Rectangles are global screen
+// coordinates, origin at the top left.
+struct FocusedText
+{
+    std::optional<QString> selectedText;
+    bool secure = false; // a password field
+    std::optional<QRect> selectionRect; // of the selected range
+    std::optional<QRect> elementRect; // of the focused object
+    std::optional<QRect> windowRect; // of its window
+};
+
+class AccessibilityReader
+{
+public:
+    virtual ~AccessibilityReader() = default;
+    // Whether synthetic input can reach other applications at all.
+    [[nodiscard]] virtual bool isTrusted() const = 0;
+    // Nothing when accessibility is off or the process does not answer within `timeout`.
+    [[nodiscard]] virtual std::optional<FocusedText> focused(qint64 pid, std::chrono::milliseconds timeout) = 0;
+    virtual void requestTrust() = 0;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+// Every format of the clipboard with its bytes.
+struct ClipboardSnapshot
+{
+    QList<std::pair<QString, QByteArray>> formats;
+    friend bool operator==(const ClipboardSnapshot &, const ClipboardSnapshot &) = default;
+};
+
+// The clipboard: a counter that changes on every write by anyone, snapshots, plain text.
+class ClipboardAccess
+{
+public:
+    virtual ~ClipboardAccess() = default;
+    [[nodiscard]] virtual quint64 changeCount() const = 0;
+    [[nodiscard]] virtual ClipboardSnapshot snapshot() const = 0;
+    virtual void restore(const ClipboardSnapshot &snapshot) = 0;
+    [[nodiscard]] virtual std::optional<QString> text() const = 0;
+    virtual void setText(const QString &text) = 0;
+};

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/accessibilityreader.h"
+#include "platform/activewindowtracker.h"
+#include "platform/clipboardaccess.h"
+#include "platform/inputinjector.h"
+#include "platform/modifierstate.h"
+#include "platform/screens.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+
+#include <functional>
+
+// Recording, scriptable stand-ins for the desktop, for tests of the logic above the platform layer.
+
+class FakeWindows : public ActiveWindowTracker
+{
+public:
+    std::optional<AppHandle> active;
+    QList<AppHandle> gone;
+    QList<AppHandle> activations;
+    bool obeysActivation = true;
+
+    [[nodiscard]] std::optional<AppHandle> activeWindow() const override { return active; }
+    [[nodiscard]] bool isAlive(const AppHandle &app) const override { return !gone.contains(app); }
+    void activate(const AppHandle &app) override;
+    void switchTo(const AppHandle &app); // as if the user did
+};
+
+class FakeInput : public InputInjector
+{
+public:
+    struct Chord
+    {
+        Qt::KeyboardModifiers modifiers;
+        Qt::Key key;
+        qint64 atMs; // since the fake was made
+    };
+    QList<Chord> chords;
+    std::function<void(const Chord &)> onChord; // how the target application reacts
+
+    FakeInput() { m_clock.start(); }
+    void sendChord(Qt::KeyboardModifiers modifiers, Qt::Key key) override;
+
+private:
+    QElapsedTimer m_clock;
+};
+
+class FakeModifiers : public ModifierState
+{
+public:
+    Qt::KeyboardModifiers modifiers;
+    [[nodiscard]] Qt::KeyboardModifiers held() const override { return modifiers; }
+};
+
+class FakeClipboard : public ClipboardAccess
+{
+public:
+    ClipboardSnapshot content;
+    quint64 counter = 0;
+    int restores = 0;
+
+    [[nodiscard]] quint64 changeCount() const override { return counter; }
+    [[nodiscard]] ClipboardSnapshot snapshot() const override { return content; }
+    void restore(const ClipboardSnapshot &snapshot) override;
+    [[nodiscard]] std::optional<QString> text() const override;
+    void setText(const QString &text) override;
+};
+
+class FakeAccessibility : public AccessibilityReader
+{
+public:
+    bool trusted = true;
+    QHash<qint64, FocusedText> byPid; // a pid without an entry does not answer
+    int trustRequests = 0;
+
+    [[nodiscard]] bool isTrusted() const override { return trusted; }
+    [[nodiscard]] std::optional<FocusedText> focused(qint64 pid, std::chrono::milliseconds) override;
+    void requestTrust() override { ++trustRequests; }
+};
+
+class FakeScreens : public Screens
+{
+public:
+    QList<QRect> rects{QRect(0, 0, 1920, 1080)};
+    int primaryIndex = 0;
+    QPoint mouse;
+
+    [[nodiscard]] QList<QRect> geometries() const override { return rects; }
+    [[nodiscard]] int primary() const override { return primaryIndex; }
+    [[nodiscard]] QPoint pointer() const override { return mouse; }
+};

@@ -1,0 +1,270 @@
+#include "core/appsettings.h"
+#include "desktop/textbridge.h"
+#include "fakes.h"
+#include "platform/fake/fakedesktop.h"
+#include "taskrunner.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace TestSupport;
+
+namespace {
+
+const AppHandle kEditor{11, 1001, "l3afpad", "notes.txt"};
+const AppHandle kTerminal{22, 2002, "xterm", "xterm"};
+const AppHandle kOther{33, 3003, "firefox", "web"};
+const ClipboardSnapshot kUserClipboard{{{"image/png", QByteArray("\x89PNG\r\n", 6)}, {"text/plain", "mine"}}};
+
+} // namespace
+
+// The bridge's rules on fake desktops: what is read, what is sent where and when, what the clipboard
+// holds afterwards.
+class TestTextBridge : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+
+    void tracksTheLastOtherApplication();
+    void readsTheSelectionThroughAccessibility();
+    void fallsBackToCopyAndRestoresTheClipboard_data();
+    void fallsBackToCopyAndRestoresTheClipboard();
+    void copyingNothingLeavesTheClipboardAlone();
+    void waitsForHeldModifiers();
+    void neverSendsKeysToAnotherWindow();
+    void replacePastesAndRestores_data();
+    void replacePastesAndRestores();
+    void replaceNeedsAnApplicationAndTrust();
+    void undoSkipsTerminals();
+    void workingRectFallsBack();
+    void screenGeometry();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    MemorySecretStore m_secrets;
+    std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<FakeWindows> m_windows;
+    std::unique_ptr<FakeInput> m_input;
+    std::unique_ptr<FakeModifiers> m_modifiers;
+    std::unique_ptr<FakeClipboard> m_clipboard;
+    std::unique_ptr<FakeAccessibility> m_accessibility;
+    std::unique_ptr<FakeScreens> m_screens;
+    std::unique_ptr<TextBridge> m_bridge;
+
+    void copiesOnChord(const QString &selection)
+    {
+        m_input->onChord = [this, selection](const FakeInput::Chord &chord) {
+            if (chord.key == Qt::Key_C)
+                m_clipboard->setText(selection);
+        };
+    }
+};
+
+void TestTextBridge::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_settings = std::make_unique<AppSettings>(m_secrets, m_dir->filePath("Scrivlo.conf"));
+    m_windows = std::make_unique<FakeWindows>();
+    m_input = std::make_unique<FakeInput>();
+    m_modifiers = std::make_unique<FakeModifiers>();
+    m_clipboard = std::make_unique<FakeClipboard>();
+    m_clipboard->content = kUserClipboard;
+    m_accessibility = std::make_unique<FakeAccessibility>();
+    m_screens = std::make_unique<FakeScreens>();
+    m_windows->active = kEditor;
+    m_bridge = std::make_unique<TextBridge>(
+        TextBridge::Platform{*m_windows, *m_input, *m_modifiers, *m_clipboard, *m_accessibility, *m_screens},
+        *m_settings);
+    m_bridge->setOwnPid(4242);
+}
+
+void TestTextBridge::tracksTheLastOtherApplication()
+{
+    QCOMPARE(m_bridge->lastApp(), kEditor);
+    m_windows->switchTo(AppHandle{99, 4242, "scrivlo", "Scrivlo"}); // our own sidebar
+    QCOMPARE(m_bridge->lastApp(), kEditor);
+    m_windows->switchTo(kTerminal);
+    QCOMPARE(m_bridge->lastApp(), kTerminal);
+}
+
+void TestTextBridge::readsTheSelectionThroughAccessibility()
+{
+    m_accessibility->byPid[kEditor.pid].selectedText = QStringLiteral("  two words \n");
+    QCOMPARE(runTask(m_bridge->captureSelection()), QStringLiteral("  two words \n"));
+    QVERIFY(m_input->chords.isEmpty());
+    QCOMPARE(m_clipboard->counter, quint64(0));
+}
+
+void TestTextBridge::fallsBackToCopyAndRestoresTheClipboard_data()
+{
+    QTest::addColumn<AppHandle>("app");
+    QTest::addColumn<QString>("accessible"); // null: accessibility does not answer
+    QTest::addColumn<Qt::KeyboardModifiers>("chord");
+    QTest::newRow("no accessibility") << kEditor << QString() << Qt::KeyboardModifiers(Qt::ControlModifier);
+    QTest::newRow("only whitespace through accessibility")
+        << kEditor << " \n\t" << Qt::KeyboardModifiers(Qt::ControlModifier);
+    QTest::newRow("terminal") << kTerminal << QString()
+                              << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier);
+}
+
+void TestTextBridge::fallsBackToCopyAndRestoresTheClipboard()
+{
+    QFETCH(AppHandle, app);
+    QFETCH(QString, accessible);
+    QFETCH(Qt::KeyboardModifiers, chord);
+    m_windows->switchTo(app);
+    if (!accessible.isNull())
+        m_accessibility->byPid[app.pid].selectedText = accessible;
+    copiesOnChord(QStringLiteral(" copied text "));
+
+    QCOMPARE(runTask(m_bridge->captureSelection()), QStringLiteral(" copied text "));
+    QCOMPARE(m_input->chords.size(), 1);
+    QCOMPARE(m_input->chords.first().modifiers, chord);
+    QCOMPARE(m_input->chords.first().key, Qt::Key_C);
+    QCOMPARE(m_clipboard->content, kUserClipboard); // every format back, byte for byte
+}
+
+void TestTextBridge::copyingNothingLeavesTheClipboardAlone()
+{
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(runTask(m_bridge->captureSelection()), std::nullopt);
+    QVERIFY2(clock.elapsed() >= 600 && clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(m_clipboard->restores, 0);
+    QCOMPARE(m_clipboard->content, kUserClipboard);
+}
+
+void TestTextBridge::waitsForHeldModifiers()
+{
+    copiesOnChord(QStringLiteral("x"));
+    m_modifiers->modifiers = Qt::ControlModifier | Qt::AltModifier; // still held from the hot key
+    QTimer::singleShot(200, this, [this] { m_modifiers->modifiers = {}; });
+    runTask(m_bridge->captureSelection());
+    QVERIFY2(m_input->chords.first().atMs >= 200, qPrintable(QString::number(m_input->chords.first().atMs)));
+
+    // Keys held for ever delay the copy by about a second, no more.
+    m_input->chords.clear();
+    m_modifiers->modifiers = Qt::ShiftModifier;
+    QElapsedTimer clock;
+    clock.start();
+    runTask(m_bridge->captureSelection());
+    QCOMPARE(m_input->chords.size(), 1);
+    QVERIFY2(clock.elapsed() >= 1000 && clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestTextBridge::neverSendsKeysToAnotherWindow()
+{
+    m_windows->switchTo(kOther);
+    m_windows->switchTo(kEditor);
+    m_windows->active = kOther; // the user clicked elsewhere meanwhile
+    m_windows->obeysActivation = false; // and the editor does not come back
+    copiesOnChord(QStringLiteral("x"));
+    QCOMPARE(runTask(m_bridge->captureSelection()), std::nullopt);
+    QCOMPARE(runTask(m_bridge->replaceSelection(QStringLiteral("result"))), false);
+    runTask(m_bridge->undoLastPaste());
+    QVERIFY(m_input->chords.isEmpty());
+    QCOMPARE(m_clipboard->content, kUserClipboard);
+    QVERIFY(!m_windows->activations.isEmpty()); // it did try
+}
+
+void TestTextBridge::replacePastesAndRestores_data()
+{
+    QTest::addColumn<bool>("restoreClipboard");
+    QTest::addColumn<AppHandle>("app");
+    QTest::newRow("restore on") << true << kEditor;
+    QTest::newRow("restore off") << false << kEditor;
+    QTest::newRow("terminal") << true << kTerminal;
+}
+
+void TestTextBridge::replacePastesAndRestores()
+{
+    QFETCH(bool, restoreClipboard);
+    QFETCH(AppHandle, app);
+    m_settings->setRestoreClipboard(restoreClipboard);
+    m_windows->switchTo(app);
+    std::optional<QString> pasted;
+    m_input->onChord = [&](const FakeInput::Chord &) { pasted = m_clipboard->text(); };
+
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(runTask(m_bridge->replaceSelection(QStringLiteral("result"))));
+    QCOMPARE(pasted, QStringLiteral("result"));
+    QCOMPARE(m_input->chords.first().key, Qt::Key_V);
+    QCOMPARE(m_input->chords.first().modifiers.testFlag(Qt::ShiftModifier), app == kTerminal);
+    if (restoreClipboard) {
+        QVERIFY(clock.elapsed() >= 700);
+        QCOMPARE(m_clipboard->content, kUserClipboard);
+    } else {
+        QCOMPARE(m_clipboard->text(), QStringLiteral("result"));
+    }
+}
+
+void TestTextBridge::replaceNeedsAnApplicationAndTrust()
+{
+    m_accessibility->trusted = false;
+    QVERIFY(!runTask(m_bridge->replaceSelection(QStringLiteral("x"))));
+    m_accessibility->trusted = true;
+    m_windows->gone.append(kEditor); // it quit
+    QVERIFY(!runTask(m_bridge->replaceSelection(QStringLiteral("x"))));
+    QCOMPARE(runTask(m_bridge->captureSelection()), std::nullopt);
+    QVERIFY(m_input->chords.isEmpty());
+    QCOMPARE(m_clipboard->counter, quint64(0));
+}
+
+void TestTextBridge::undoSkipsTerminals()
+{
+    runTask(m_bridge->undoLastPaste());
+    QCOMPARE(m_input->chords.size(), 1);
+    QCOMPARE(m_input->chords.first().key, Qt::Key_Z);
+    m_windows->switchTo(kTerminal);
+    runTask(m_bridge->undoLastPaste());
+    QCOMPARE(m_input->chords.size(), 1); // Ctrl+Z would suspend the terminal's program
+
+    m_settings->setValue("terminalClasses", QStringList{"MyTerm"});
+    QVERIFY(m_bridge->isTerminal(AppHandle{1, 2, "myterm", ""}));
+}
+
+void TestTextBridge::workingRectFallsBack()
+{
+    FocusedText &focused = m_accessibility->byPid[kEditor.pid];
+    focused.selectionRect = QRect(0, 0, 0, 0);
+    focused.elementRect = QRect(100, 100, 0, 20);
+    focused.windowRect = QRect(50, 50, 800, 600);
+    QCOMPARE(m_bridge->workingRect(), QRect(50, 50, 800, 600));
+    focused.elementRect = QRect(100, 100, 300, 20);
+    QCOMPARE(m_bridge->workingRect(), QRect(100, 100, 300, 20));
+    focused.selectionRect = QRect(120, 104, 40, 14);
+    QCOMPARE(m_bridge->workingRect(), QRect(120, 104, 40, 14));
+    focused.secure = true;
+    focused.selectedText = QStringLiteral("hunter2");
+    const auto selection = m_bridge->selectedText(kEditor);
+    QVERIFY(selection && selection->secure);
+}
+
+void TestTextBridge::screenGeometry()
+{
+    m_screens->rects = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+    QCOMPARE(m_bridge->screen(QRect(1800, 100, 300, 20)), 1); // across both: the midpoint decides
+    QCOMPARE(m_bridge->screen(QRect(1700, 100, 300, 20)), 0);
+    QCOMPARE(m_bridge->screen(QRect(3100, 1000, 400, 100)), 1); // midpoint off-screen: largest overlap
+    QCOMPARE(m_bridge->screen(QRect(5000, 5000, 10, 10)), std::nullopt);
+
+    m_screens->mouse = QPoint(2000, 500);
+    QCOMPARE(m_bridge->mouseScreen(), 1);
+    m_screens->mouse = QPoint(-50, -50);
+    m_screens->primaryIndex = 0;
+    QCOMPARE(m_bridge->mouseScreen(), 0);
+
+    // Working screen: the selection's, else the mouse's.
+    m_screens->mouse = QPoint(2000, 500);
+    m_accessibility->byPid[kEditor.pid].windowRect = QRect(100, 100, 500, 400);
+    QCOMPARE(m_bridge->workingScreen(), 0);
+    m_accessibility->byPid[kEditor.pid].windowRect = QRect(9000, 9000, 10, 10);
+    QCOMPARE(m_bridge->workingScreen(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestTextBridge)
+#include "tst_textbridge.moc"
