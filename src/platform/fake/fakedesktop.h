@@ -3,6 +3,7 @@
 #include "platform/accessibilityreader.h"
 #include "platform/activewindowtracker.h"
 #include "platform/clipboardaccess.h"
+#include "platform/hotkeygrabber.h"
 #include "platform/inputinjector.h"
 #include "platform/modifierstate.h"
 #include "platform/screens.h"
@@ -90,4 +91,24 @@ public:
     [[nodiscard]] QList<QRect> geometries() const override { return rects; }
     [[nodiscard]] int primary() const override { return primaryIndex; }
     [[nodiscard]] QPoint pointer() const override { return mouse; }
+};
+
+class FakeHotKeyGrabber : public HotKeyGrabber
+{
+public:
+    struct Grab
+    {
+        int id;
+        Qt::KeyboardModifiers modifiers;
+        Qt::Key key;
+    };
+    QList<Grab> grabs;
+    QList<Qt::Key> takenByOthers;
+
+    bool grab(int id, Qt::KeyboardModifiers modifiers, Qt::Key key) override
+    {
+        grabs.append({id, modifiers, key});
+        return !takenByOthers.contains(key);
+    }
+    void press(int id) { Q_EMIT pressed(id); }
 };
