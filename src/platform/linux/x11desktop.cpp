@@ -1,0 +1,203 @@
+#include "platform/linux/x11desktop.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+#include <cstdlib>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+namespace {
+
+constexpr uint32_t kControlL = 0xffe3;
+constexpr uint32_t kShiftL = 0xffe1;
+
+template<typename Reply>
+struct Freed
+{
+    Reply *reply;
+    ~Freed() { std::free(reply); }
+    Reply *operator->() const { return reply; }
+    explicit operator bool() const { return reply != nullptr; }
+};
+
+uint32_t keysymOf(Qt::Key key)
+{
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return uint32_t(0x61 + (key - Qt::Key_A)); // the lower-case letter: Shift is a modifier of its own
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return uint32_t(0x30 + (key - Qt::Key_0));
+    return key == Qt::Key_Space ? 0x20 : 0;
+}
+
+} // namespace
+
+X11Desktop::X11Desktop(QObject *parent)
+    : ActiveWindowTracker(parent)
+{
+    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11)
+        return;
+    m_connection = x11->connection();
+    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    m_symbols = xcb_key_symbols_alloc(m_connection);
+    m_activeAtom = atom("_NET_ACTIVE_WINDOW");
+
+    // Property changes of the root window tell when another window becomes active; Qt already listens
+    // to the root window, so its mask is added to, not replaced.
+    Freed attributes{
+        xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, m_root), nullptr)};
+    const uint32_t mask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(m_connection);
+    qGuiApp->installNativeEventFilter(this);
+    m_lastSeen = activeWindow();
+}
+
+X11Desktop::~X11Desktop()
+{
+    if (qGuiApp)
+        qGuiApp->removeNativeEventFilter(this);
+    if (m_symbols)
+        xcb_key_symbols_free(m_symbols);
+}
+
+xcb_atom_t X11Desktop::atom(const char *name) const
+{
+    Freed reply{
+        xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, uint16_t(strlen(name)), name), nullptr)};
+    return reply ? reply->atom : 0;
+}
+
+QByteArray X11Desktop::property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type) const
+{
+    Freed reply{
+        xcb_get_property_reply(m_connection, xcb_get_property(m_connection, 0, window, name, type, 0, 1024), nullptr)};
+    if (!reply || reply->type == XCB_NONE)
+        return {};
+    return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.reply)),
+                      xcb_get_property_value_length(reply.reply));
+}
+
+std::optional<AppHandle> X11Desktop::describe(xcb_window_t window) const
+{
+    if (window == 0)
+        return std::nullopt; // window managers set 0 between two windows
+    AppHandle app;
+    app.window = window;
+    const QByteArray pid = property(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+    if (pid.size() >= 4)
+        app.pid = *reinterpret_cast<const uint32_t *>(pid.constData());
+    const QList<QByteArray> classes = property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
+    app.windowClass = QString::fromLocal8Bit(classes.value(1).isEmpty() ? classes.value(0) : classes.value(1));
+    app.name = QString::fromUtf8(property(window, atom("_NET_WM_NAME"), atom("UTF8_STRING")));
+    return app;
+}
+
+std::optional<AppHandle> X11Desktop::activeWindow() const
+{
+    const QByteArray value = property(m_root, m_activeAtom, XCB_ATOM_WINDOW);
+    if (value.size() < 4)
+        return std::nullopt;
+    return describe(*reinterpret_cast<const xcb_window_t *>(value.constData()));
+}
+
+bool X11Desktop::isAlive(const AppHandle &app) const
+{
+    Freed attributes{xcb_get_window_attributes_reply(
+        m_connection, xcb_get_window_attributes(m_connection, xcb_window_t(app.window)), nullptr)};
+    return attributes && (app.pid == 0 || QFileInfo::exists(QStringLiteral("/proc/%1").arg(app.pid)));
+}
+
+void X11Desktop::activate(const AppHandle &app)
+{
+    // Asked as a pager would (source 2), which window managers honour without focus-stealing rules.
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(app.window);
+    message.type = m_activeAtom;
+    message.data.data32[0] = 2;
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(m_connection);
+}
+
+xcb_keycode_t X11Desktop::keycode(uint32_t keysym) const
+{
+    xcb_keycode_t *codes = xcb_key_symbols_get_keycode(m_symbols, keysym);
+    const xcb_keycode_t code = codes && *codes != XCB_NO_SYMBOL ? codes[0] : 0;
+    std::free(codes);
+    return code;
+}
+
+void X11Desktop::fakeKey(uint8_t type, xcb_keycode_t code)
+{
+    xcb_test_fake_input(m_connection, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+}
+
+void X11Desktop::sendChord(Qt::KeyboardModifiers modifiers, Qt::Key key)
+{
+    const xcb_keycode_t code = keycode(keysymOf(key));
+    if (!m_connection || !code)
+        return;
+    // Modifiers the user still holds would turn Ctrl+C into Ctrl+Alt+C: release every one that is down.
+    Freed keymap{xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr)};
+    Freed mapping{xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), nullptr)};
+    if (keymap && mapping) {
+        const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(mapping.reply);
+        const int count = xcb_get_modifier_mapping_keycodes_length(mapping.reply);
+        for (int i = 0; i < count; ++i)
+            if (codes[i] && (keymap->keys[codes[i] / 8] & (1 << (codes[i] % 8))))
+                fakeKey(XCB_KEY_RELEASE, codes[i]);
+    }
+    QList<xcb_keycode_t> pressed;
+    if (modifiers & Qt::ControlModifier)
+        pressed << keycode(kControlL);
+    if (modifiers & Qt::ShiftModifier)
+        pressed << keycode(kShiftL);
+    for (const xcb_keycode_t modifier : std::as_const(pressed))
+        fakeKey(XCB_KEY_PRESS, modifier);
+    fakeKey(XCB_KEY_PRESS, code);
+    fakeKey(XCB_KEY_RELEASE, code);
+    for (auto it = pressed.crbegin(); it != pressed.crend(); ++it)
+        fakeKey(XCB_KEY_RELEASE, *it);
+    xcb_flush(m_connection);
+}
+
+Qt::KeyboardModifiers X11Desktop::held() const
+{
+    Freed pointer{xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr)};
+    if (!pointer)
+        return {};
+    Qt::KeyboardModifiers modifiers;
+    if (pointer->mask & XCB_MOD_MASK_SHIFT)
+        modifiers |= Qt::ShiftModifier;
+    if (pointer->mask & XCB_MOD_MASK_CONTROL)
+        modifiers |= Qt::ControlModifier;
+    if (pointer->mask & XCB_MOD_MASK_1)
+        modifiers |= Qt::AltModifier;
+    if (pointer->mask & XCB_MOD_MASK_4)
+        modifiers |= Qt::MetaModifier;
+    return modifiers;
+}
+
+bool X11Desktop::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+    if (change->window != m_root || change->atom != m_activeAtom)
+        return false;
+    const auto active = activeWindow();
+    if (active && active != m_lastSeen) {
+        m_lastSeen = active;
+        Q_EMIT activated(*active);
+    }
+    return false; // Qt may want it too
+}

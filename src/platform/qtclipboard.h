@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/clipboardaccess.h"
+
+#include <QObject>
+
+// The clipboard through QClipboard (the X11 CLIPBOARD selection): a counter bumped on every change by
+// anyone, and snapshots of every format with its bytes.
+class QtClipboard : public QObject, public ClipboardAccess
+{
+public:
+    explicit QtClipboard(QObject *parent = nullptr);
+
+    [[nodiscard]] quint64 changeCount() const override { return m_changes; }
+    [[nodiscard]] ClipboardSnapshot snapshot() const override;
+    void restore(const ClipboardSnapshot &snapshot) override;
+    [[nodiscard]] std::optional<QString> text() const override;
+    void setText(const QString &text) override;
+
+private:
+    quint64 m_changes = 0;
+};

@@ -1,0 +1,128 @@
+#include "core/appsettings.h"
+#include "desktop/textbridge.h"
+#include "fakes.h"
+#include "platform/fake/fakedesktop.h"
+#include "platform/linux/x11desktop.h"
+#include "platform/qtclipboard.h"
+#include "platform/qtscreens.h"
+#include "taskrunner.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace TestSupport;
+
+// The text bridge against a real GTK editor on the X server of the test session: the copy path (with
+// accessibility out of the picture), paste, undo, and the user's clipboard kept byte for byte.
+class TestDesktopBridge : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void capturesThroughCopyAndKeepsTheClipboard();
+    void heldModifiersDoNotLeakIntoTheChord();
+    void replacesAndUndoes();
+
+private:
+    [[nodiscard]] std::optional<QString> selectAllAndCapture();
+    static void keys(const QString &chord)
+    {
+        QVERIFY(QProcess::execute("xdotool", {"key", "--clearmodifiers", chord}) == 0);
+    }
+
+    QTemporaryDir m_dir;
+    QProcess m_editor;
+    MemorySecretStore m_secrets;
+    std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<X11Desktop> m_desktop;
+    QtClipboard m_clipboard;
+    QtScreens m_screens;
+    FakeAccessibility m_accessibility; // answers nothing: every read takes the copy path
+    std::unique_ptr<TextBridge> m_bridge;
+    const ClipboardSnapshot m_users{
+        {{"image/png", QByteArray("\x89PNG\r\n\x1a\n-not-really-", 20)}, {"text/plain", "the user's own words"}}};
+};
+
+void TestDesktopBridge::initTestCase()
+{
+    if (QGuiApplication::platformName() != u"xcb")
+        QSKIP("needs the X server of scripts/test's session");
+    m_settings = std::make_unique<AppSettings>(m_secrets, m_dir.filePath("Scrivlo.conf"));
+    m_desktop = std::make_unique<X11Desktop>();
+    QVERIFY(m_desktop->isAvailable());
+
+    QFile file(m_dir.filePath("notes.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Hello world");
+    file.close();
+    m_editor.start("l3afpad", {file.fileName()});
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->activeWindow() && m_desktop->activeWindow()->pid == m_editor.processId(),
+                             10000);
+    QCOMPARE(m_desktop->activeWindow()->windowClass, QStringLiteral("L3afpad"));
+    m_bridge = std::make_unique<TextBridge>(
+        TextBridge::Platform{*m_desktop, *m_desktop, *m_desktop, m_clipboard, m_accessibility, m_screens}, *m_settings);
+    QCOMPARE(m_bridge->lastApp()->pid, m_editor.processId());
+}
+
+void TestDesktopBridge::cleanupTestCase()
+{
+    m_editor.kill();
+    m_editor.waitForFinished();
+}
+
+std::optional<QString> TestDesktopBridge::selectAllAndCapture()
+{
+    keys("ctrl+a");
+    return runTask(m_bridge->captureSelection());
+}
+
+void TestDesktopBridge::capturesThroughCopyAndKeepsTheClipboard()
+{
+    m_clipboard.restore(m_users);
+    QTRY_VERIFY(m_clipboard.text() == QStringLiteral("the user's own words"));
+    QCOMPARE(selectAllAndCapture(), QStringLiteral("Hello world"));
+
+    const ClipboardSnapshot after = m_clipboard.snapshot();
+    for (const auto &[format, bytes] : m_users.formats) {
+        const auto same = std::find_if(after.formats.begin(), after.formats.end(),
+                                       [&](const auto &entry) { return entry.first == format; });
+        QVERIFY2(same != after.formats.end(), qPrintable(format));
+        QCOMPARE(same->second, bytes);
+    }
+}
+
+void TestDesktopBridge::heldModifiersDoNotLeakIntoTheChord()
+{
+    // Ctrl and Alt still down from a hot key: the copy must still arrive as a plain Ctrl+C.
+    keys("ctrl+a");
+    QVERIFY(QProcess::execute("xdotool", {"keydown", "ctrl", "alt"}) == 0);
+    const auto captured = runTask(m_bridge->captureSelection());
+    QVERIFY(QProcess::execute("xdotool", {"keyup", "ctrl", "alt"}) == 0);
+    QCOMPARE(captured, QStringLiteral("Hello world"));
+    QCOMPARE(selectAllAndCapture(), QStringLiteral("Hello world")); // nothing was typed into the text
+}
+
+void TestDesktopBridge::replacesAndUndoes()
+{
+    m_clipboard.restore(m_users);
+    keys("ctrl+a");
+    QVERIFY(runTask(m_bridge->replaceSelection(QStringLiteral("Replaced."))));
+    QCOMPARE(m_clipboard.text(), QStringLiteral("the user's own words")); // back 700 ms after the paste
+    QCOMPARE(selectAllAndCapture(), QStringLiteral("Replaced."));
+
+    runTask(m_bridge->undoLastPaste());
+    QCOMPARE(selectAllAndCapture(), QStringLiteral("Hello world"));
+
+    m_settings->setRestoreClipboard(false);
+    keys("ctrl+a");
+    QVERIFY(runTask(m_bridge->replaceSelection(QStringLiteral("Kept."))));
+    QCOMPARE(m_clipboard.text(), QStringLiteral("Kept.")); // the result stays on the clipboard
+    m_settings->setRestoreClipboard(true);
+}
+
+QTEST_MAIN(TestDesktopBridge)
+#include "tst_desktopbridge.moc"
