@@ -57,7 +57,7 @@ void TestDesktopBridge::initTestCase()
 
     QFile file(m_dir.filePath("notes.txt"));
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("Hello world");
+    file.write("  Hello world ");
     file.close();
     m_editor.start("l3afpad", {file.fileName()});
     QTRY_VERIFY_WITH_TIMEOUT(m_desktop->activeWindow() && m_desktop->activeWindow()->pid == m_editor.processId(),
@@ -84,7 +84,7 @@ void TestDesktopBridge::capturesThroughCopyAndKeepsTheClipboard()
 {
     m_clipboard.restore(m_users);
     QTRY_VERIFY(m_clipboard.text() == QStringLiteral("the user's own words"));
-    QCOMPARE(selectAllAndCapture(), QStringLiteral("Hello world"));
+    QCOMPARE(selectAllAndCapture(), QStringLiteral("  Hello world "));
 
     const ClipboardSnapshot after = m_clipboard.snapshot();
     for (const auto &[format, bytes] : m_users.formats) {
@@ -102,8 +102,8 @@ void TestDesktopBridge::heldModifiersDoNotLeakIntoTheChord()
     QVERIFY(QProcess::execute("xdotool", {"keydown", "ctrl", "alt"}) == 0);
     const auto captured = runTask(m_bridge->captureSelection());
     QVERIFY(QProcess::execute("xdotool", {"keyup", "ctrl", "alt"}) == 0);
-    QCOMPARE(captured, QStringLiteral("Hello world"));
-    QCOMPARE(selectAllAndCapture(), QStringLiteral("Hello world")); // nothing was typed into the text
+    QCOMPARE(captured, QStringLiteral("  Hello world "));
+    QCOMPARE(selectAllAndCapture(), QStringLiteral("  Hello world ")); // nothing was typed into the text
 }
 
 void TestDesktopBridge::replacesAndUndoes()
@@ -115,7 +115,7 @@ void TestDesktopBridge::replacesAndUndoes()
     QCOMPARE(selectAllAndCapture(), QStringLiteral("Replaced."));
 
     runTask(m_bridge->undoLastPaste());
-    QCOMPARE(selectAllAndCapture(), QStringLiteral("Hello world"));
+    QCOMPARE(selectAllAndCapture(), QStringLiteral("  Hello world "));
 
     m_settings->setRestoreClipboard(false);
     keys("ctrl+a");

@@ -1,0 +1,85 @@
+#include "core/appsettings.h"
+#include "desktop/textbridge.h"
+#include "fakes.h"
+#include "platform/linux/atspireader.h"
+#include "platform/linux/x11desktop.h"
+#include "platform/qtclipboard.h"
+#include "platform/qtscreens.h"
+#include "taskrunner.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace TestSupport;
+
+// Reading the selection of a real GTK editor through AT-SPI: the text with its edge whitespace, where it
+// is on screen, and the clipboard never touched.
+class TestAtspi : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void readsTheSelectionWithoutTheClipboard();
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_editor;
+    MemorySecretStore m_secrets;
+    std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<X11Desktop> m_desktop;
+};
+
+void TestAtspi::initTestCase()
+{
+    if (QGuiApplication::platformName() != u"xcb")
+        QSKIP("needs the X server and accessibility bus of scripts/test's session");
+    m_settings = std::make_unique<AppSettings>(m_secrets, m_dir.filePath("Scrivlo.conf"));
+    m_desktop = std::make_unique<X11Desktop>();
+    QFile file(m_dir.filePath("notes.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("  Hello world ");
+    file.close();
+    m_editor.start("l3afpad", {file.fileName()});
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->activeWindow() && m_desktop->activeWindow()->pid == m_editor.processId(),
+                             10000);
+}
+
+void TestAtspi::cleanupTestCase()
+{
+    m_editor.kill();
+    m_editor.waitForFinished();
+}
+
+void TestAtspi::readsTheSelectionWithoutTheClipboard()
+{
+    AtspiReader reader;
+    QtClipboard clipboard;
+    QtScreens screens;
+    TextBridge bridge(TextBridge::Platform{*m_desktop, *m_desktop, *m_desktop, clipboard, reader, screens},
+                      *m_settings);
+    QCOMPARE(bridge.lastApp()->pid, m_editor.processId());
+    QVERIFY(QProcess::execute("xdotool", {"key", "--clearmodifiers", "ctrl+a"}) == 0);
+    QTRY_VERIFY(reader.focused(m_editor.processId(), std::chrono::milliseconds(1000))
+                && reader.focused(m_editor.processId(), std::chrono::milliseconds(1000))->selectedText);
+
+    const quint64 before = clipboard.changeCount();
+    QCOMPARE(runTask(bridge.captureSelection()), QStringLiteral("  Hello world ")); // edge whitespace kept
+    QTest::qWait(100);
+    QCOMPARE(clipboard.changeCount(), before);
+
+    const auto focused = reader.focused(m_editor.processId(), std::chrono::milliseconds(1000));
+    QVERIFY(focused);
+    QVERIFY(!focused->secure);
+    QVERIFY(focused->selectionRect && focused->selectionRect->width() > 0);
+    QVERIFY(focused->windowRect && focused->windowRect->contains(*focused->selectionRect));
+    QCOMPARE(bridge.workingRect(), focused->selectionRect);
+    QCOMPARE(bridge.workingScreen(), 0);
+    QCOMPARE(reader.focused(QCoreApplication::applicationPid(), std::chrono::milliseconds(200)), std::nullopt);
+}
+
+QTEST_MAIN(TestAtspi)
+#include "tst_atspi.moc"
