@@ -24,6 +24,7 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void readsTheSelectionWithoutTheClipboard();
+    void reportsPasswordFields();
 
 private:
     QTemporaryDir m_dir;
@@ -79,6 +80,25 @@ void TestAtspi::readsTheSelectionWithoutTheClipboard()
     QCOMPARE(bridge.workingRect(), focused->selectionRect);
     QCOMPARE(bridge.workingScreen(), 0);
     QCOMPARE(reader.focused(QCoreApplication::applicationPid(), std::chrono::milliseconds(200)), std::nullopt);
+}
+
+void TestAtspi::reportsPasswordFields()
+{
+    // A Qt application, which offers no Collection interface: the reader walks the tree.
+    QProcess field;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    field.setProcessEnvironment(env);
+    field.start(QStringLiteral(QT_EDITOR), {"--password", "hunter2"});
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->activeWindow() && m_desktop->activeWindow()->pid == field.processId(), 10000);
+    AtspiReader reader;
+    std::optional<FocusedText> focused;
+    QTRY_VERIFY_WITH_TIMEOUT((focused = reader.focused(field.processId(), std::chrono::milliseconds(1000))).has_value(),
+                             10000);
+    QVERIFY(focused->secure);
+    field.kill();
+    field.waitForFinished();
 }
 
 QTEST_MAIN(TestAtspi)
