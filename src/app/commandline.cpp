@@ -1,6 +1,7 @@
 #include "app/commandline.h"
 
 #include "app/commands.h"
+#include "app/debugcommand.h"
 #include "app/services.h"
 #include "core/config.h"
 
@@ -117,6 +118,8 @@ int main(int argc, char **argv)
         out() << "scrivlo " << Config::appVersion() << '\n' << Qt::flush;
         return Ok;
     }
+    if (first == u"debug")
+        return DebugCommand::run(argc, argv, args.mid(1));
     if (Commands::exists(first))
         return runCommand(argc, argv, args);
     err() << "scrivlo: unknown option or command \"" << first << "\"\n"

@@ -25,6 +25,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void readsTheSelectionWithoutTheClipboard();
     void reportsPasswordFields();
+    void debugCommandTellsWhatItSees();
 
 private:
     QTemporaryDir m_dir;
@@ -44,9 +45,14 @@ void TestAtspi::initTestCase()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("  Hello world ");
     file.close();
+    // No settings daemon or portal lives in the test session: GTK must not wait for one.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("GSETTINGS_BACKEND", "memory");
+    env.insert("GTK_USE_PORTAL", "0");
+    m_editor.setProcessEnvironment(env);
     m_editor.start("l3afpad", {file.fileName()});
     QTRY_VERIFY_WITH_TIMEOUT(m_desktop->activeWindow() && m_desktop->activeWindow()->pid == m_editor.processId(),
-                             10000);
+                             30000);
 }
 
 void TestAtspi::cleanupTestCase()
@@ -99,6 +105,23 @@ void TestAtspi::reportsPasswordFields()
     QVERIFY(focused->secure);
     field.kill();
     field.waitForFinished();
+}
+
+void TestAtspi::debugCommandTellsWhatItSees()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->activeWindow() && m_desktop->activeWindow()->pid == m_editor.processId(),
+                             10000);
+    QVERIFY(QProcess::execute("xdotool", {"key", "--clearmodifiers", "ctrl+a"}) == 0);
+    QProcess debug;
+    debug.start(QStringLiteral(SCRIVLO_BINARY), {"debug", "selection"});
+    QVERIFY(debug.waitForFinished(20000));
+    const QString out = QString::fromUtf8(debug.readAllStandardOutput());
+    QCOMPARE(debug.exitCode(), 0);
+    QVERIFY2(out.contains("Window: L3afpad"), qPrintable(out));
+    QVERIFY2(out.contains("Terminal: no"), qPrintable(out));
+    QVERIFY2(out.contains("Accessibility: selected text \"  Hello world \" (14 characters)"), qPrintable(out));
+    QVERIFY2(out.contains("password field: no"), qPrintable(out));
+    QVERIFY2(out.contains("Copy fallback: \"  Hello world \""), qPrintable(out));
 }
 
 QTEST_MAIN(TestAtspi)

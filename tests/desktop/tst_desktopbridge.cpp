@@ -59,9 +59,14 @@ void TestDesktopBridge::initTestCase()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("  Hello world ");
     file.close();
+    // No settings daemon or portal lives in the test session: GTK must not wait for one.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("GSETTINGS_BACKEND", "memory");
+    env.insert("GTK_USE_PORTAL", "0");
+    m_editor.setProcessEnvironment(env);
     m_editor.start("l3afpad", {file.fileName()});
     QTRY_VERIFY_WITH_TIMEOUT(m_desktop->activeWindow() && m_desktop->activeWindow()->pid == m_editor.processId(),
-                             10000);
+                             30000);
     QCOMPARE(m_desktop->activeWindow()->windowClass, QStringLiteral("L3afpad"));
     m_bridge = std::make_unique<TextBridge>(
         TextBridge::Platform{*m_desktop, *m_desktop, *m_desktop, m_clipboard, m_accessibility, m_screens}, *m_settings);
