@@ -125,9 +125,10 @@ int main(int argc, char **argv)
     }
     editor.kill();
     editor.waitForFinished();
-    std::printf("capture via AT-SPI:         median %.1f ms (spec: accessibility calls, no wait)\n", median(atspi));
-    std::printf("capture via copy fallback:  median %.1f ms (spec cap: about 1960 ms)\n", median(copy));
-    std::printf("replace to the paste chord: median %.1f ms (spec cap: about 360 ms of focus waits + 60 ms)\n",
-                median(paste));
+    std::printf("capture via AT-SPI:         median %.1f ms (accessibility calls only, no waits)\n", median(atspi));
+    std::printf("capture via copy fallback:  median %.1f ms (the waits allow up to about 1960 ms)\n", median(copy));
+    std::printf(
+        "replace to the paste chord: median %.1f ms (the waits allow up to about 360 ms of focus polls + 60 ms)\n",
+        median(paste));
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "documentstore.h"
 #include "router.h"
 #include "upstream.h"
+#include "values.h"
 
 #include <chrono>
 #include <cmath>
@@ -82,10 +83,8 @@ void Hosted::count(const std::string &uid, const std::string &day, int64_t token
 {
     const std::string path = "users/" + uid + "/daily/" + day;
     const auto add = [](json &field, int64_t amount) {
-        int64_t current = 0;
-        if (field.is_object() && field.contains("integerValue") && field["integerValue"].is_string())
-            current = std::strtoll(field["integerValue"].get<std::string>().c_str(), nullptr, 10);
-        field = {{"integerValue", std::to_string(current + amount)}};
+        std::string unused;
+        values::addIncrement(field, {{"integerValue", std::to_string(amount)}}, unused);
     };
     Database::Transaction transaction(m_context.db);
     auto stored = documentstore::load(m_context.db, path).value_or(documentstore::Stored{});

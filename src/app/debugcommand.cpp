@@ -54,8 +54,8 @@ QCoro::Task<int> inspect(double delay, QTextStream &out)
     }
     out << "Window: " << window->windowClass << " \"" << window->name << "\" (pid " << window->pid << ", window 0x"
         << QString::number(window->window, 16) << ")\n";
-    const bool terminal
-        = TextBridge({desktop, desktop, desktop, clipboard, silent, screens}, settings).isTerminal(*window);
+    TextBridge copyOnly({desktop, desktop, desktop, clipboard, silent, screens}, settings);
+    const bool terminal = copyOnly.isTerminal(*window);
     out << "Terminal: " << (terminal ? "yes (Ctrl+Shift+C and Ctrl+Shift+V, no undo)" : "no") << '\n';
 
     const auto focused = accessibility.focused(window->pid, std::chrono::milliseconds(1000));
@@ -70,7 +70,6 @@ QCoro::Task<int> inspect(double delay, QTextStream &out)
     }
     out << Qt::flush;
 
-    TextBridge copyOnly({desktop, desktop, desktop, clipboard, silent, screens}, settings);
     const auto copied = co_await copyOnly.captureSelection();
     // X11 keeps a clipboard only while its owner runs: what this short-lived command puts back lasts as
     // long as a clipboard manager takes it over.

@@ -1,6 +1,7 @@
 #include "core/appsettings.h"
 #include "desktop/textbridge.h"
 #include "fakes.h"
+#include "gtkeditor.h"
 #include "platform/linux/atspireader.h"
 #include "platform/linux/x11desktop.h"
 #include "platform/qtclipboard.h"
@@ -41,18 +42,7 @@ void TestAtspi::initTestCase()
         QSKIP("needs the X server and accessibility bus of scripts/test's session");
     m_settings = std::make_unique<AppSettings>(m_secrets, m_dir.filePath("Scrivlo.conf"));
     m_desktop = std::make_unique<X11Desktop>();
-    QFile file(m_dir.filePath("notes.txt"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("  Hello world ");
-    file.close();
-    // No settings daemon or portal lives in the test session: GTK must not wait for one.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("GSETTINGS_BACKEND", "memory");
-    env.insert("GTK_USE_PORTAL", "0");
-    m_editor.setProcessEnvironment(env);
-    m_editor.start("l3afpad", {file.fileName()});
-    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->activeWindow() && m_desktop->activeWindow()->pid == m_editor.processId(),
-                             30000);
+    QVERIFY(startGtkEditor(m_editor, m_dir.filePath("notes.txt"), "  Hello world ", *m_desktop));
 }
 
 void TestAtspi::cleanupTestCase()

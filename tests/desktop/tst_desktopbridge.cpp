@@ -1,6 +1,7 @@
 #include "core/appsettings.h"
 #include "desktop/textbridge.h"
 #include "fakes.h"
+#include "gtkeditor.h"
 #include "platform/fake/fakedesktop.h"
 #include "platform/linux/x11desktop.h"
 #include "platform/qtclipboard.h"
@@ -55,18 +56,7 @@ void TestDesktopBridge::initTestCase()
     m_desktop = std::make_unique<X11Desktop>();
     QVERIFY(m_desktop->isAvailable());
 
-    QFile file(m_dir.filePath("notes.txt"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("  Hello world ");
-    file.close();
-    // No settings daemon or portal lives in the test session: GTK must not wait for one.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("GSETTINGS_BACKEND", "memory");
-    env.insert("GTK_USE_PORTAL", "0");
-    m_editor.setProcessEnvironment(env);
-    m_editor.start("l3afpad", {file.fileName()});
-    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->activeWindow() && m_desktop->activeWindow()->pid == m_editor.processId(),
-                             30000);
+    QVERIFY(startGtkEditor(m_editor, m_dir.filePath("notes.txt"), "  Hello world ", *m_desktop));
     QCOMPARE(m_desktop->activeWindow()->windowClass, QStringLiteral("L3afpad"));
     m_bridge = std::make_unique<TextBridge>(
         TextBridge::Platform{*m_desktop, *m_desktop, *m_desktop, m_clipboard, m_accessibility, m_screens}, *m_settings);

@@ -1,5 +1,7 @@
 #include "platform/linux/x11desktop.h"
 
+#include "platform/linux/x11keys.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -22,25 +24,16 @@ struct Freed
     explicit operator bool() const { return reply != nullptr; }
 };
 
-uint32_t keysymOf(Qt::Key key)
-{
-    if (key >= Qt::Key_A && key <= Qt::Key_Z)
-        return uint32_t(0x61 + (key - Qt::Key_A)); // the lower-case letter: Shift is a modifier of its own
-    if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        return uint32_t(0x30 + (key - Qt::Key_0));
-    return key == Qt::Key_Space ? 0x20 : 0;
-}
-
 } // namespace
 
 X11Desktop::X11Desktop(QObject *parent)
     : ActiveWindowTracker(parent)
 {
-    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11)
+    const X11Keys::Connection x11 = X11Keys::qtConnection();
+    if (!x11.connection)
         return;
-    m_connection = x11->connection();
-    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    m_connection = x11.connection;
+    m_root = x11.root;
     m_symbols = xcb_key_symbols_alloc(m_connection);
     m_activeAtom = atom("_NET_ACTIVE_WINDOW");
 
@@ -127,10 +120,7 @@ void X11Desktop::activate(const AppHandle &app)
 
 xcb_keycode_t X11Desktop::keycode(uint32_t keysym) const
 {
-    xcb_keycode_t *codes = xcb_key_symbols_get_keycode(m_symbols, keysym);
-    const xcb_keycode_t code = codes && *codes != XCB_NO_SYMBOL ? codes[0] : 0;
-    std::free(codes);
-    return code;
+    return X11Keys::keycodeOf(m_symbols, keysym);
 }
 
 void X11Desktop::fakeKey(uint8_t type, xcb_keycode_t code)
@@ -140,7 +130,7 @@ void X11Desktop::fakeKey(uint8_t type, xcb_keycode_t code)
 
 void X11Desktop::sendChord(Qt::KeyboardModifiers modifiers, Qt::Key key)
 {
-    const xcb_keycode_t code = keycode(keysymOf(key));
+    const xcb_keycode_t code = keycode(X11Keys::keysymOf(key));
     if (!m_connection || !code)
         return;
     // Modifiers the user still holds would turn Ctrl+C into Ctrl+Alt+C: release every one that is down.

@@ -1,5 +1,7 @@
 #include "platform/linux/x11hotkeygrabber.h"
 
+#include "platform/linux/x11keys.h"
+
 #include <QGuiApplication>
 
 #include <cstdlib>
@@ -8,17 +10,6 @@
 namespace {
 
 constexpr xcb_keysym_t kNumLock = 0xff7f;
-
-xcb_keysym_t keysym(Qt::Key key)
-{
-    if (key == Qt::Key_Space)
-        return 0x20;
-    if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        return xcb_keysym_t(0x30 + (key - Qt::Key_0)); // Latin-1 keysyms equal their characters
-    if (key >= Qt::Key_A && key <= Qt::Key_Z)
-        return xcb_keysym_t(0x61 + (key - Qt::Key_A));
-    return 0;
-}
 
 uint16_t xcbModifiers(Qt::KeyboardModifiers modifiers)
 {
@@ -39,11 +30,11 @@ uint16_t xcbModifiers(Qt::KeyboardModifiers modifiers)
 X11HotKeyGrabber::X11HotKeyGrabber(QObject *parent)
     : HotKeyGrabber(parent)
 {
-    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11)
+    const X11Keys::Connection x11 = X11Keys::qtConnection();
+    if (!x11.connection)
         return;
-    m_connection = x11->connection();
-    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    m_connection = x11.connection;
+    m_root = x11.root;
     m_symbols = xcb_key_symbols_alloc(m_connection);
     m_numLock = numLockMask();
     qGuiApp->installNativeEventFilter(this);
@@ -81,15 +72,9 @@ uint16_t X11HotKeyGrabber::numLockMask() const
 
 bool X11HotKeyGrabber::grab(int id, Qt::KeyboardModifiers modifiers, Qt::Key key)
 {
-    if (!m_connection || !keysym(key))
+    const xcb_keycode_t keycode = X11Keys::keycodeOf(m_symbols, X11Keys::keysymOf(key));
+    if (!m_connection || !keycode)
         return false;
-    xcb_keycode_t *codes = xcb_key_symbols_get_keycode(m_symbols, keysym(key));
-    if (!codes || *codes == XCB_NO_SYMBOL) {
-        std::free(codes);
-        return false;
-    }
-    const xcb_keycode_t keycode = codes[0];
-    std::free(codes);
 
     const uint16_t mask = xcbModifiers(modifiers);
     // The combination must fire whatever the state of Caps Lock and Num Lock.

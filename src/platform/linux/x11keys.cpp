@@ -1,0 +1,39 @@
+#include "platform/linux/x11keys.h"
+
+#include <QGuiApplication>
+
+#include <cstdlib>
+#include <xcb/xcb_keysyms.h>
+
+namespace X11Keys {
+
+Connection qtConnection()
+{
+    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11)
+        return {};
+    xcb_connection_t *connection = x11->connection();
+    return {connection, xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root};
+}
+
+uint32_t keysymOf(Qt::Key key)
+{
+    // Latin-1 keysyms equal their characters.
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return uint32_t(0x61 + (key - Qt::Key_A));
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return uint32_t(0x30 + (key - Qt::Key_0));
+    return key == Qt::Key_Space ? 0x20 : 0;
+}
+
+xcb_keycode_t keycodeOf(xcb_key_symbols_t *symbols, uint32_t keysym)
+{
+    if (!symbols || !keysym)
+        return 0;
+    xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, keysym);
+    const xcb_keycode_t code = codes && *codes != XCB_NO_SYMBOL ? codes[0] : 0;
+    std::free(codes);
+    return code;
+}
+
+} // namespace X11Keys

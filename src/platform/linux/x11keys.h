@@ -1,0 +1,25 @@
+#pragma once
+
+#include <qnamespace.h>
+
+#include <xcb/xcb.h>
+
+typedef struct _XCBKeySymbols xcb_key_symbols_t;
+
+// What the X11 back ends share: Qt's own xcb connection, and keys looked up by keysym through the
+// current layout.
+namespace X11Keys {
+
+struct Connection
+{
+    xcb_connection_t *connection = nullptr; // null without the xcb platform
+    xcb_window_t root = 0;
+};
+[[nodiscard]] Connection qtConnection();
+
+// The keysym of a letter, digit or Space (lower-case letters: Shift is a modifier of its own); 0 otherwise.
+[[nodiscard]] uint32_t keysymOf(Qt::Key key);
+// The first keycode that produces `keysym` in the current layout; 0 when none does.
+[[nodiscard]] xcb_keycode_t keycodeOf(xcb_key_symbols_t *symbols, uint32_t keysym);
+
+} // namespace X11Keys
