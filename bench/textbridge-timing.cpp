@@ -104,8 +104,8 @@ int main(int argc, char **argv)
     QtClipboard clipboard;
     QtScreens screens;
     TimedInput input(desktop);
-    TextBridge viaAccessibility({desktop, input, desktop, clipboard, accessibility, screens}, settings);
-    TextBridge viaCopy({desktop, input, desktop, clipboard, silent, screens}, settings);
+    TextBridge viaAccessibility({desktop, input, desktop, clipboard, accessibility, screens, desktop}, settings);
+    TextBridge viaCopy({desktop, input, desktop, clipboard, silent, screens, desktop}, settings);
 
     constexpr int rounds = 15;
     QList<double> atspi, copy, paste;

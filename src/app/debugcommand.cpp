@@ -54,9 +54,19 @@ QCoro::Task<int> inspect(double delay, QTextStream &out)
     }
     out << "Window: " << window->windowClass << " \"" << window->name << "\" (pid " << window->pid << ", window 0x"
         << QString::number(window->window, 16) << ")\n";
-    TextBridge copyOnly({desktop, desktop, desktop, clipboard, silent, screens}, settings);
-    const bool terminal = copyOnly.isTerminal(*window);
-    out << "Terminal: " << (terminal ? "yes (Ctrl+Shift+C and Ctrl+Shift+V, no undo)" : "no") << '\n';
+    TextBridge copyOnly({desktop, desktop, desktop, clipboard, silent, screens, desktop}, settings);
+    out << "Copy and paste: ";
+    switch (copyOnly.keysOf(*window)) {
+    case TextBridge::Keys::Standard:
+        out << "Ctrl+C and Ctrl+V\n";
+        break;
+    case TextBridge::Keys::Terminal:
+        out << "terminal: Ctrl+Shift+C and Ctrl+Shift+V, no undo\n";
+        break;
+    case TextBridge::Keys::SelectionTerminal:
+        out << "terminal: the highlighted text (PRIMARY) and Shift+Insert, no undo\n";
+        break;
+    }
 
     const auto focused = accessibility.focused(window->pid, std::chrono::milliseconds(1000));
     if (!focused) {
@@ -73,7 +83,10 @@ QCoro::Task<int> inspect(double delay, QTextStream &out)
     const auto copied = co_await copyOnly.captureSelection();
     // X11 keeps a clipboard only while its owner runs: what this short-lived command puts back lasts as
     // long as a clipboard manager takes it over.
-    out << "Copy fallback: " << quoted(copied) << " (the clipboard was put back)\n";
+    if (copyOnly.keysOf(*window) == TextBridge::Keys::SelectionTerminal)
+        out << "Highlighted text: " << quoted(copied) << '\n';
+    else
+        out << "Copy fallback: " << quoted(copied) << " (the clipboard was put back)\n";
     co_return 0;
 }
 

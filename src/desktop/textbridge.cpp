@@ -53,11 +53,12 @@ bool TextBridge::usable() const
     return m_lastApp && m_platform.windows.isAlive(*m_lastApp);
 }
 
-const QStringList &TextBridge::builtInTerminals()
+TextBridge::Keys TextBridge::keysOf(const AppHandle &app) const
 {
-    static const QStringList classes{
-        QStringLiteral("xterm"),
-        QStringLiteral("uxterm"),
+    static const QStringList selectionTerminals{QStringLiteral("xterm"), QStringLiteral("uxterm"),
+                                                QStringLiteral("urxvt"), QStringLiteral("rxvt"),
+                                                QStringLiteral("urxvt-unicode")};
+    static const QStringList terminals{
         QStringLiteral("gnome-terminal"),
         QStringLiteral("gnome-terminal-server"),
         QStringLiteral("org.gnome.console"),
@@ -69,8 +70,6 @@ const QStringList &TextBridge::builtInTerminals()
         QStringLiteral("tilix"),
         QStringLiteral("alacritty"),
         QStringLiteral("kitty"),
-        QStringLiteral("urxvt"),
-        QStringLiteral("rxvt"),
         QStringLiteral("st"),
         QStringLiteral("st-256color"),
         QStringLiteral("lxterminal"),
@@ -86,22 +85,19 @@ const QStringList &TextBridge::builtInTerminals()
         QStringLiteral("cool-retro-term"),
         QStringLiteral("deepin-terminal"),
         QStringLiteral("io.elementary.terminal"),
-        QStringLiteral("eterm"),
         QStringLiteral("ptyxis"),
         QStringLiteral("termite"),
     };
-    return classes;
-}
-
-bool TextBridge::isTerminal(const AppHandle &app) const
-{
     const QString windowClass = app.windowClass.toLower();
-    if (builtInTerminals().contains(windowClass))
-        return true;
+    if (selectionTerminals.contains(windowClass))
+        return Keys::SelectionTerminal;
+    if (terminals.contains(windowClass))
+        return Keys::Terminal;
     // Users can name more in the settings file: terminalClasses=myterm, other-term
     const QStringList extra = m_settings.value(kExtraTerminalsKey).toStringList();
-    return std::any_of(extra.begin(), extra.end(),
-                       [&](const QString &name) { return name.trimmed().toLower() == windowClass; });
+    const bool listed = std::any_of(extra.begin(), extra.end(),
+                                    [&](const QString &name) { return name.trimmed().toLower() == windowClass; });
+    return listed ? Keys::Terminal : Keys::Standard;
 }
 
 QCoro::Task<> TextBridge::waitForModifierRelease()
@@ -135,13 +131,21 @@ QCoro::Task<std::optional<QString>> TextBridge::captureSelection()
         if (focused->selectedText && !focused->selectedText->trimmed().isEmpty())
             co_return focused->selectedText; // as read, edge whitespace included
 
+    const Keys keys = keysOf(target);
+    if (keys == Keys::SelectionTerminal) {
+        // No key at all: the highlighted text is PRIMARY, if this terminal is the one holding it.
+        if (m_platform.primary.ownerPid() != target.pid)
+            co_return std::nullopt;
+        co_return m_platform.primary.text();
+    }
+
     const ClipboardSnapshot saved = m_platform.clipboard.snapshot();
     const quint64 before = m_platform.clipboard.changeCount();
     // Awaited into a variable: GCC 12 miscompiles a co_await inside an if condition.
     const bool focused = co_await focusLastApp();
     if (!focused)
         co_return std::nullopt;
-    m_platform.input.sendChord(isTerminal(target) ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier,
+    m_platform.input.sendChord(keys == Keys::Terminal ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier,
                                Qt::Key_C);
     for (int i = 0; i < kCopyPolls; ++i) {
         co_await wait(kPoll);
@@ -160,28 +164,52 @@ QCoro::Task<bool> TextBridge::replaceSelection(QString text)
     if (!usable() || !m_platform.accessibility.isTrusted())
         co_return false;
     const AppHandle target = *m_lastApp;
+    const Keys keys = keysOf(target);
+    const bool throughPrimary = keys == Keys::SelectionTerminal;
+    const bool restore = m_settings.restoreClipboard();
     std::optional<ClipboardSnapshot> saved;
-    if (m_settings.restoreClipboard())
+    std::optional<QString> savedPrimary;
+    if (restore && throughPrimary)
+        savedPrimary = m_platform.primary.text();
+    else if (restore)
         saved = m_platform.clipboard.snapshot();
-    m_platform.clipboard.setText(text);
-    const bool focused = co_await focusLastApp();
-    if (!focused) {
+    const auto putBack = [&] {
         if (saved)
             m_platform.clipboard.restore(*saved);
+        if (savedPrimary)
+            m_platform.primary.setText(*savedPrimary);
+    };
+
+    if (throughPrimary)
+        m_platform.primary.setText(text);
+    else
+        m_platform.clipboard.setText(text);
+    const bool focused = co_await focusLastApp();
+    if (!focused) {
+        putBack();
         co_return false;
     }
-    m_platform.input.sendChord(isTerminal(target) ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier,
-                               Qt::Key_V);
-    if (saved) {
+    switch (keys) {
+    case Keys::Standard:
+        m_platform.input.sendChord(Qt::ControlModifier, Qt::Key_V);
+        break;
+    case Keys::Terminal:
+        m_platform.input.sendChord(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_V);
+        break;
+    case Keys::SelectionTerminal:
+        m_platform.input.sendChord(Qt::ShiftModifier, Qt::Key_Insert);
+        break;
+    }
+    if (restore) {
         co_await wait(kRestoreDelay);
-        m_platform.clipboard.restore(*saved);
+        putBack();
     }
     co_return true;
 }
 
 QCoro::Task<> TextBridge::undoLastPaste()
 {
-    if (!usable() || isTerminal(*m_lastApp)) // a terminal has no undo; Ctrl+Z would suspend its program
+    if (!usable() || keysOf(*m_lastApp) != Keys::Standard) // a terminal has no undo; Ctrl+Z would suspend its program
         co_return;
     const bool focused = co_await focusLastApp();
     if (focused)

@@ -5,6 +5,7 @@
 #include "platform/clipboardaccess.h"
 #include "platform/inputinjector.h"
 #include "platform/modifierstate.h"
+#include "platform/primaryselection.h"
 #include "platform/screens.h"
 
 #include <QCoro/QCoroTask>
@@ -30,7 +31,15 @@ public:
         ClipboardAccess &clipboard;
         AccessibilityReader &accessibility;
         Screens &screens;
+        PrimarySelection &primary;
     };
+
+    // How an application copies and pastes: most with Ctrl+C and Ctrl+V; terminals with Ctrl+Shift+C and
+    // Ctrl+Shift+V (Ctrl+C would interrupt their program); terminals of the xterm family have no copy chord
+    // at all (Ctrl+Shift+C reaches their program as ^C), so their highlighted text is read from PRIMARY and
+    // pasted with Shift+Insert.
+    enum class Keys { Standard, Terminal, SelectionTerminal };
+    Q_ENUM(Keys)
 
     struct Selection
     {
@@ -58,9 +67,7 @@ public:
     [[nodiscard]] int workingScreen();
     void requestTrust() { m_platform.accessibility.requestTrust(); }
 
-    // Terminal emulators copy with Ctrl+Shift+C: Ctrl+C would interrupt their program.
-    [[nodiscard]] bool isTerminal(const AppHandle &app) const;
-    [[nodiscard]] static const QStringList &builtInTerminals();
+    [[nodiscard]] Keys keysOf(const AppHandle &app) const;
 
     void setOwnPid(qint64 pid) { m_ownPid = pid; } // tests
 

@@ -2,6 +2,7 @@
 #include "desktop/textbridge.h"
 #include "fakes.h"
 #include "gtkeditor.h"
+#include "platform/fake/fakedesktop.h"
 #include "platform/linux/atspireader.h"
 #include "platform/linux/x11desktop.h"
 #include "platform/qtclipboard.h"
@@ -25,10 +26,13 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void readsTheSelectionWithoutTheClipboard();
+    void readsAQtEditor();
     void reportsPasswordFields();
     void debugCommandTellsWhatItSees();
 
 private:
+    void startQtEditor(QProcess &editor, const QStringList &args);
+
     QTemporaryDir m_dir;
     QProcess m_editor;
     MemorySecretStore m_secrets;
@@ -56,7 +60,7 @@ void TestAtspi::readsTheSelectionWithoutTheClipboard()
     AtspiReader reader;
     QtClipboard clipboard;
     QtScreens screens;
-    TextBridge bridge(TextBridge::Platform{*m_desktop, *m_desktop, *m_desktop, clipboard, reader, screens},
+    TextBridge bridge(TextBridge::Platform{*m_desktop, *m_desktop, *m_desktop, clipboard, reader, screens, *m_desktop},
                       *m_settings);
     QCOMPARE(bridge.lastApp()->pid, m_editor.processId());
     QVERIFY(QProcess::execute("xdotool", {"key", "--clearmodifiers", "ctrl+a"}) == 0);
@@ -78,16 +82,43 @@ void TestAtspi::readsTheSelectionWithoutTheClipboard()
     QCOMPARE(reader.focused(QCoreApplication::applicationPid(), std::chrono::milliseconds(200)), std::nullopt);
 }
 
-void TestAtspi::reportsPasswordFields()
+void TestAtspi::startQtEditor(QProcess &editor, const QStringList &args)
 {
-    // A Qt application, which offers no Collection interface: the reader walks the tree.
-    QProcess field;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    field.setProcessEnvironment(env);
-    field.start(QStringLiteral(QT_EDITOR), {"--password", "hunter2"});
-    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->activeWindow() && m_desktop->activeWindow()->pid == field.processId(), 10000);
+    editor.setProcessEnvironment(env);
+    editor.start(QStringLiteral(QT_EDITOR), args);
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->activeWindow() && m_desktop->activeWindow()->pid == editor.processId(), 10000);
+}
+
+void TestAtspi::readsAQtEditor()
+{
+    // A Qt application offers no Collection interface: the reader walks its tree. The copy path must
+    // find the same text.
+    QProcess editor;
+    startQtEditor(editor, {"  Qt words "});
+    AtspiReader reader;
+    FakeAccessibility silent;
+    QtClipboard clipboard;
+    QtScreens screens;
+    TextBridge viaAccessibility({*m_desktop, *m_desktop, *m_desktop, clipboard, reader, screens, *m_desktop},
+                                *m_settings);
+    TextBridge viaCopy({*m_desktop, *m_desktop, *m_desktop, clipboard, silent, screens, *m_desktop}, *m_settings);
+    QVERIFY(QProcess::execute("xdotool", {"key", "--clearmodifiers", "ctrl+a"}) == 0);
+
+    const quint64 before = clipboard.changeCount();
+    QTRY_COMPARE_WITH_TIMEOUT(runTask(viaAccessibility.captureSelection()), QStringLiteral("  Qt words "), 10000);
+    QCOMPARE(clipboard.changeCount(), before);
+    QCOMPARE(runTask(viaCopy.captureSelection()), QStringLiteral("  Qt words "));
+    editor.kill();
+    editor.waitForFinished();
+}
+
+void TestAtspi::reportsPasswordFields()
+{
+    QProcess field;
+    startQtEditor(field, {"--password", "hunter2"});
     AtspiReader reader;
     std::optional<FocusedText> focused;
     QTRY_VERIFY_WITH_TIMEOUT((focused = reader.focused(field.processId(), std::chrono::milliseconds(1000))).has_value(),
@@ -108,7 +139,7 @@ void TestAtspi::debugCommandTellsWhatItSees()
     const QString out = QString::fromUtf8(debug.readAllStandardOutput());
     QCOMPARE(debug.exitCode(), 0);
     QVERIFY2(out.contains("Window: L3afpad"), qPrintable(out));
-    QVERIFY2(out.contains("Terminal: no"), qPrintable(out));
+    QVERIFY2(out.contains("Copy and paste: Ctrl+C and Ctrl+V"), qPrintable(out));
     QVERIFY2(out.contains("Accessibility: selected text \"  Hello world \" (14 characters)"), qPrintable(out));
     QVERIFY2(out.contains("password field: no"), qPrintable(out));
     QVERIFY2(out.contains("Copy fallback: \"  Hello world \""), qPrintable(out));

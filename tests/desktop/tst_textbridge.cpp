@@ -13,7 +13,8 @@ using namespace TestSupport;
 namespace {
 
 const AppHandle kEditor{11, 1001, "l3afpad", "notes.txt"};
-const AppHandle kTerminal{22, 2002, "xterm", "xterm"};
+const AppHandle kTerminal{22, 2002, "gnome-terminal-server", "Terminal"};
+const AppHandle kXterm{44, 4004, "XTerm", "xterm"};
 const AppHandle kOther{33, 3003, "firefox", "web"};
 const ClipboardSnapshot kUserClipboard{{{"image/png", QByteArray("\x89PNG\r\n", 6)}, {"text/plain", "mine"}}};
 
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void replacePastesAndRestores();
     void replaceNeedsAnApplicationAndTrust();
     void undoSkipsTerminals();
+    void xtermFamilyGoesThroughPrimary();
     void workingRectFallsBack();
     void screenGeometry();
 
@@ -52,6 +54,7 @@ private:
     std::unique_ptr<FakeClipboard> m_clipboard;
     std::unique_ptr<FakeAccessibility> m_accessibility;
     std::unique_ptr<FakeScreens> m_screens;
+    std::unique_ptr<FakePrimary> m_primary;
     std::unique_ptr<TextBridge> m_bridge;
 
     void copiesOnChord(const QString &selection)
@@ -74,10 +77,11 @@ void TestTextBridge::init()
     m_clipboard->content = kUserClipboard;
     m_accessibility = std::make_unique<FakeAccessibility>();
     m_screens = std::make_unique<FakeScreens>();
+    m_primary = std::make_unique<FakePrimary>();
     m_windows->active = kEditor;
-    m_bridge = std::make_unique<TextBridge>(
-        TextBridge::Platform{*m_windows, *m_input, *m_modifiers, *m_clipboard, *m_accessibility, *m_screens},
-        *m_settings);
+    m_bridge = std::make_unique<TextBridge>(TextBridge::Platform{*m_windows, *m_input, *m_modifiers, *m_clipboard,
+                                                                 *m_accessibility, *m_screens, *m_primary},
+                                            *m_settings);
     m_bridge->setOwnPid(4242);
 }
 
@@ -223,8 +227,34 @@ void TestTextBridge::undoSkipsTerminals()
     runTask(m_bridge->undoLastPaste());
     QCOMPARE(m_input->chords.size(), 1); // Ctrl+Z would suspend the terminal's program
 
+    m_windows->switchTo(kXterm);
+    runTask(m_bridge->undoLastPaste());
+    QCOMPARE(m_input->chords.size(), 1);
+
     m_settings->setValue("terminalClasses", QStringList{"MyTerm"});
-    QVERIFY(m_bridge->isTerminal(AppHandle{1, 2, "myterm", ""}));
+    QCOMPARE(m_bridge->keysOf(AppHandle{1, 2, "myterm", ""}), TextBridge::Keys::Terminal);
+}
+
+void TestTextBridge::xtermFamilyGoesThroughPrimary()
+{
+    // xterm's Ctrl+Shift+C would reach its program as ^C: nothing is typed to read the selection.
+    m_windows->switchTo(kXterm);
+    m_primary->content = QStringLiteral("ls -l /tmp\n");
+    m_primary->owner = kEditor.pid; // highlighted somewhere else
+    QCOMPARE(runTask(m_bridge->captureSelection()), std::nullopt);
+    m_primary->owner = kXterm.pid;
+    QCOMPARE(runTask(m_bridge->captureSelection()), QStringLiteral("ls -l /tmp\n"));
+    QVERIFY(m_input->chords.isEmpty());
+
+    std::optional<QString> pasted;
+    m_input->onChord = [&](const FakeInput::Chord &) { pasted = m_primary->text(); };
+    QVERIFY(runTask(m_bridge->replaceSelection(QStringLiteral("result"))));
+    QCOMPARE(m_input->chords.size(), 1);
+    QCOMPARE(m_input->chords.first().modifiers, Qt::KeyboardModifiers(Qt::ShiftModifier));
+    QCOMPARE(m_input->chords.first().key, Qt::Key_Insert);
+    QCOMPARE(pasted, QStringLiteral("result"));
+    QCOMPARE(m_primary->text(), QStringLiteral("ls -l /tmp\n")); // put back, like the clipboard
+    QCOMPARE(m_clipboard->counter, quint64(0));
 }
 
 void TestTextBridge::workingRectFallsBack()

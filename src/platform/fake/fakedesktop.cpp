@@ -41,6 +41,13 @@ void FakeClipboard::setText(const QString &text)
     ++counter;
 }
 
+void FakePrimary::setText(const QString &text)
+{
+    writes.append(text);
+    content = text;
+    owner = std::nullopt; // ours now, which is no application's
+}
+
 std::optional<FocusedText> FakeAccessibility::focused(qint64 pid, std::chrono::milliseconds)
 {
     if (!byPid.contains(pid))

@@ -6,10 +6,12 @@
 #include "platform/hotkeygrabber.h"
 #include "platform/inputinjector.h"
 #include "platform/modifierstate.h"
+#include "platform/primaryselection.h"
 #include "platform/screens.h"
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QStringList>
 
 #include <functional>
 
@@ -66,6 +68,18 @@ public:
     [[nodiscard]] ClipboardSnapshot snapshot() const override { return content; }
     void restore(const ClipboardSnapshot &snapshot) override;
     [[nodiscard]] std::optional<QString> text() const override;
+    void setText(const QString &text) override;
+};
+
+class FakePrimary : public PrimarySelection
+{
+public:
+    std::optional<qint64> owner;
+    std::optional<QString> content;
+    QStringList writes;
+
+    [[nodiscard]] std::optional<qint64> ownerPid() const override { return owner; }
+    [[nodiscard]] std::optional<QString> text() const override { return content; }
     void setText(const QString &text) override;
 };
 

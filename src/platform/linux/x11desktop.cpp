@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 
 #include <cstdlib>
+#include <xcb/res.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
@@ -79,13 +80,30 @@ std::optional<AppHandle> X11Desktop::describe(xcb_window_t window) const
         return std::nullopt; // window managers set 0 between two windows
     AppHandle app;
     app.window = window;
-    const QByteArray pid = property(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
-    if (pid.size() >= 4)
-        app.pid = *reinterpret_cast<const uint32_t *>(pid.constData());
+    // Only a window the window manager manages is asked of the X server: the active-window property can
+    // still name a window that is gone, whose id a new client already uses for something else.
+    if (!property(window, atom("WM_STATE"), XCB_ATOM_ANY).isEmpty())
+        app.pid = pidOf(window);
     const QList<QByteArray> classes = property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
     app.windowClass = QString::fromLocal8Bit(classes.value(1).isEmpty() ? classes.value(0) : classes.value(1));
     app.name = QString::fromUtf8(property(window, atom("_NET_WM_NAME"), atom("UTF8_STRING")));
     return app;
+}
+
+qint64 X11Desktop::pidOf(xcb_window_t window) const
+{
+    const QByteArray pid = property(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+    if (pid.size() >= 4)
+        return *reinterpret_cast<const uint32_t *>(pid.constData());
+    xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    Freed ids{xcb_res_query_client_ids_reply(m_connection, xcb_res_query_client_ids(m_connection, 1, &spec), nullptr)};
+    if (!ids)
+        return 0;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(ids.reply); it.rem; xcb_res_client_id_value_next(&it))
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
+            && xcb_res_client_id_value_value_length(it.data) >= 1)
+            return *xcb_res_client_id_value_value(it.data);
+    return 0;
 }
 
 std::optional<AppHandle> X11Desktop::activeWindow() const
@@ -172,6 +190,27 @@ Qt::KeyboardModifiers X11Desktop::held() const
     if (pointer->mask & XCB_MOD_MASK_4)
         modifiers |= Qt::MetaModifier;
     return modifiers;
+}
+
+std::optional<qint64> X11Desktop::ownerPid() const
+{
+    Freed owner{
+        xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, XCB_ATOM_PRIMARY), nullptr)};
+    if (!owner || owner->owner == XCB_NONE)
+        return std::nullopt;
+    if (const qint64 pid = pidOf(owner->owner))
+        return pid;
+    return std::nullopt;
+}
+
+std::optional<QString> X11Desktop::text() const
+{
+    return m_primary.text();
+}
+
+void X11Desktop::setText(const QString &text)
+{
+    m_primary.setText(text);
 }
 
 bool X11Desktop::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)

@@ -2,7 +2,9 @@
 
 #include "platform/activewindowtracker.h"
 #include "platform/inputinjector.h"
+#include "platform/linux/x11primary.h"
 #include "platform/modifierstate.h"
+#include "platform/primaryselection.h"
 
 #include <QAbstractNativeEventFilter>
 
@@ -11,10 +13,12 @@
 typedef struct _XCBKeySymbols xcb_key_symbols_t;
 
 // The X11 desktop through Qt's own xcb connection: the active window from the window manager's
-// _NET_ACTIVE_WINDOW, XTest key chords mapped through the current layout, and the held modifiers.
+// _NET_ACTIVE_WINDOW, XTest key chords mapped through the current layout, the held modifiers, and the
+// PRIMARY selection with the process that holds it.
 class X11Desktop : public ActiveWindowTracker,
                    public InputInjector,
                    public ModifierState,
+                   public PrimarySelection,
                    public QAbstractNativeEventFilter
 {
 public:
@@ -31,11 +35,18 @@ public:
     void sendChord(Qt::KeyboardModifiers modifiers, Qt::Key key) override;
     [[nodiscard]] Qt::KeyboardModifiers held() const override;
 
+    [[nodiscard]] std::optional<qint64> ownerPid() const override;
+    [[nodiscard]] std::optional<QString> text() const override;
+    void setText(const QString &text) override;
+
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
     [[nodiscard]] xcb_atom_t atom(const char *name) const;
     [[nodiscard]] std::optional<AppHandle> describe(xcb_window_t window) const;
+    // From _NET_WM_PID, else from the X server's record of the client (windows such as selection owners
+    // carry no _NET_WM_PID); 0 when neither knows.
+    [[nodiscard]] qint64 pidOf(xcb_window_t window) const;
     [[nodiscard]] QByteArray property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type) const;
     [[nodiscard]] xcb_keycode_t keycode(uint32_t keysym) const;
     void fakeKey(uint8_t type, xcb_keycode_t code);
@@ -45,4 +56,5 @@ private:
     xcb_key_symbols_t *m_symbols = nullptr;
     xcb_atom_t m_activeAtom = 0;
     std::optional<AppHandle> m_lastSeen;
+    mutable X11Primary m_primary;
 };

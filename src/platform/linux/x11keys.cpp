@@ -23,7 +23,14 @@ uint32_t keysymOf(Qt::Key key)
         return uint32_t(0x61 + (key - Qt::Key_A));
     if (key >= Qt::Key_0 && key <= Qt::Key_9)
         return uint32_t(0x30 + (key - Qt::Key_0));
-    return key == Qt::Key_Space ? 0x20 : 0;
+    switch (key) {
+    case Qt::Key_Space:
+        return 0x20;
+    case Qt::Key_Insert:
+        return 0xff63;
+    default:
+        return 0;
+    }
 }
 
 xcb_keycode_t keycodeOf(xcb_key_symbols_t *symbols, uint32_t keysym)

@@ -17,7 +17,8 @@ struct Connection
 };
 [[nodiscard]] Connection qtConnection();
 
-// The keysym of a letter, digit or Space (lower-case letters: Shift is a modifier of its own); 0 otherwise.
+// The keysym of a letter, digit, Space or Insert (lower-case letters: Shift is a modifier of its own); 0
+// otherwise.
 [[nodiscard]] uint32_t keysymOf(Qt::Key key);
 // The first keycode that produces `keysym` in the current layout; 0 when none does.
 [[nodiscard]] xcb_keycode_t keycodeOf(xcb_key_symbols_t *symbols, uint32_t keysym);

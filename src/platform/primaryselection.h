@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The X11 PRIMARY selection: the text the user last highlighted, held by the application it was
+// highlighted in. Terminals such as xterm copy nothing else without a chord that would reach their program.
+class PrimarySelection
+{
+public:
+    virtual ~PrimarySelection() = default;
+    // The process holding the selection, if it can be told.
+    [[nodiscard]] virtual std::optional<qint64> ownerPid() const = 0;
+    [[nodiscard]] virtual std::optional<QString> text() const = 0;
+    virtual void setText(const QString &text) = 0;
+};

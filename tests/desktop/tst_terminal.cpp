@@ -1,0 +1,118 @@
+#include "core/appsettings.h"
+#include "desktop/textbridge.h"
+#include "fakes.h"
+#include "platform/fake/fakedesktop.h"
+#include "platform/linux/x11desktop.h"
+#include "platform/qtclipboard.h"
+#include "platform/qtscreens.h"
+#include "taskrunner.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace TestSupport;
+
+// Capture and replace in real terminals whose program reads the keyboard: st copies with Ctrl+Shift+C,
+// xterm has no copy chord and goes through the highlighted text. Either way the program keeps running.
+class TestTerminal : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void neverInterruptsTheProgram_data();
+    void neverInterruptsTheProgram();
+
+private:
+    QTemporaryDir m_dir;
+    MemorySecretStore m_secrets;
+    std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<X11Desktop> m_desktop;
+    QtClipboard m_clipboard;
+    QtScreens m_screens;
+    FakeAccessibility m_accessibility; // neither terminal speaks AT-SPI here
+};
+
+void TestTerminal::initTestCase()
+{
+    if (QGuiApplication::platformName() != u"xcb")
+        QSKIP("needs the X server of scripts/test's session");
+    m_settings = std::make_unique<AppSettings>(m_secrets, m_dir.filePath("Scrivlo.conf"));
+    m_desktop = std::make_unique<X11Desktop>();
+    QVERIFY(m_desktop->isAvailable());
+}
+
+void TestTerminal::neverInterruptsTheProgram_data()
+{
+    QTest::addColumn<QString>("terminal");
+    QTest::addColumn<TextBridge::Keys>("keys");
+    QTest::newRow("st") << "stterm" << TextBridge::Keys::Terminal;
+    QTest::newRow("xterm") << "xterm" << TextBridge::Keys::SelectionTerminal;
+}
+
+void TestTerminal::neverInterruptsTheProgram()
+{
+    QFETCH(QString, terminal);
+    QFETCH(TextBridge::Keys, keys);
+    // The program in the terminal is `cat`: ^C would end it, ^Z would stop it, and what it reads is what
+    // reached it.
+    const QString pidFile = m_dir.filePath(terminal + ".pid");
+    const QString output = m_dir.filePath(terminal + ".out");
+    const QString script
+        = QStringLiteral("printf 'select me please\\n'; echo $$ > '%1'; exec cat > '%2'").arg(pidFile, output);
+    QProcess window;
+    window.start(terminal, {"-e", "sh", "-c", script});
+    // Window ids are reused: the id the window manager last named may already be the new terminal's,
+    // before its window is the active one.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const auto active = m_desktop->activeWindow();
+            return active && active->pid == window.processId() && !active->windowClass.isEmpty();
+        },
+        30000));
+    QTRY_VERIFY(QFile::exists(pidFile) && QFile(pidFile).size() > 0);
+    QFile pidText(pidFile);
+    QVERIFY(pidText.open(QIODevice::ReadOnly));
+    const QString program = QStringLiteral("/proc/%1/stat").arg(pidText.readAll().trimmed().toInt());
+    const auto running = [&] {
+        QFile stat(program);
+        return stat.open(QIODevice::ReadOnly) && stat.readAll().split(' ').value(2) != "T";
+    };
+
+    TextBridge bridge({*m_desktop, *m_desktop, *m_desktop, m_clipboard, m_accessibility, m_screens, *m_desktop},
+                      *m_settings);
+    QCOMPARE(bridge.keysOf(*bridge.lastApp()), keys);
+    m_clipboard.setText(QStringLiteral("the user's own words"));
+    // Double-click the first word, again if the terminal had not drawn its text yet; the pause keeps two
+    // double-clicks from counting as a triple-click (a whole line).
+    const QString wid = QString::number(m_desktop->activeWindow()->window);
+    std::optional<QString> captured;
+    for (int attempt = 0; attempt < 10 && captured != u"select"; ++attempt) {
+        QTest::qWait(700);
+        QProcess::execute("xdotool",
+                          {"mousemove", "--window", wid, "8", "8", "click", "--repeat", "2", "--delay", "120", "1"});
+        captured = runTask(bridge.captureSelection());
+    }
+    QCOMPARE(captured, QStringLiteral("select"));
+    QCOMPARE(m_clipboard.text(), QStringLiteral("the user's own words"));
+    QVERIFY(running());
+
+    QVERIFY(runTask(bridge.replaceSelection(QStringLiteral("answer"))));
+    QVERIFY(QProcess::execute("xdotool", {"key", "--clearmodifiers", "Return"}) == 0);
+    QTRY_COMPARE(QFile(output).size(), qint64(7));
+    QFile written(output);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray("answer\n"));
+    QCOMPARE(m_clipboard.text(), QStringLiteral("the user's own words"));
+    runTask(bridge.undoLastPaste()); // no undo in a terminal: Ctrl+Z would stop the program
+    QVERIFY(running());
+
+    window.kill();
+    window.waitForFinished();
+}
+
+QTEST_MAIN(TestTerminal)
+#include "tst_terminal.moc"
