@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/eventlog.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -9,7 +11,7 @@ class AuthService;
 
 // Anonymous usage events for the hosted service: one small request per event, sent in the background and
 // never retried. Only the known parameter names are sent, so no user text can ride along by mistake.
-class Analytics : public QObject
+class Analytics : public QObject, public EventLog
 {
     Q_OBJECT
 
@@ -20,7 +22,7 @@ public:
     [[nodiscard]] const QString &sessionId() const { return m_sessionId; }
 
     // Returns at once; does nothing while analytics are switched off.
-    Q_INVOKABLE void log(const QString &name, const QVariantMap &params = {});
+    Q_INVOKABLE void log(const QString &name, const QVariantMap &params = {}) override;
 
     // The request body of an event, as it would be sent now.
     [[nodiscard]] QJsonObject body(const QString &name, const QVariantMap &params) const;

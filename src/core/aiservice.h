@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/promptrunner.h"
 #include "core/provider.h"
 
 #include <QCoro/QCoroTask>
@@ -11,17 +12,9 @@ class SecretStore;
 class TokenProvider;
 class UsageService;
 
-// The result of one run.
-struct RunResult
-{
-    QString output; // cleaned
-    qint64 tokens = 0;
-    qint64 secondsSaved = 0;
-};
-
 // Turns an instruction and a text into the rewritten text, from the hosted service or the user's own
 // provider as the settings choose. It keeps no state: everything is read at call time.
-class AIService : public QObject
+class AIService : public QObject, public PromptRunner
 {
     Q_OBJECT
 
@@ -31,7 +24,7 @@ public:
 
     // Throws AppError with the text to show. A run that fails records no usage (except that a hosted 429
     // marks today's allowance as used up).
-    [[nodiscard]] QCoro::Task<RunResult> run(QString instruction, QString text);
+    [[nodiscard]] QCoro::Task<RunResult> run(QString instruction, QString text) override;
 
     // Checks that `provider` accepts the stored key and the chosen model; records nothing.
     [[nodiscard]] QCoro::Task<> test(Provider provider);

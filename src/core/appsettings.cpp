@@ -234,6 +234,10 @@ void AppSettings::remove(const QString &key)
 {
     m_store.remove(key);
     m_store.sync();
+    if (key == kTourDone && m_tourDone) { // a removed field reads as its default again
+        m_tourDone = false;
+        Q_EMIT tourDoneChanged();
+    }
 }
 
 const QStringList &AppSettings::fieldKeys()

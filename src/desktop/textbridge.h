@@ -65,6 +65,7 @@ public:
     [[nodiscard]] std::optional<int> screen(const QRect &rect) const;
     [[nodiscard]] int mouseScreen() const;
     [[nodiscard]] int workingScreen();
+    [[nodiscard]] bool isTrusted() const { return m_platform.accessibility.isTrusted(); }
     void requestTrust() { m_platform.accessibility.requestTrust(); }
 
     [[nodiscard]] Keys keysOf(const AppHandle &app) const;

@@ -12,6 +12,14 @@ QList<QRect> QtScreens::geometries() const
     return rects;
 }
 
+QList<QRect> QtScreens::availableGeometries() const
+{
+    QList<QRect> rects;
+    for (const QScreen *screen : QGuiApplication::screens())
+        rects.append(screen->availableGeometry());
+    return rects;
+}
+
 int QtScreens::primary() const
 {
     return int(qMax<qsizetype>(0, QGuiApplication::screens().indexOf(QGuiApplication::primaryScreen())));

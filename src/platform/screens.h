@@ -10,6 +10,8 @@ class Screens
 public:
     virtual ~Screens() = default;
     [[nodiscard]] virtual QList<QRect> geometries() const = 0;
+    // Without panels and docks, in the same order.
+    [[nodiscard]] virtual QList<QRect> availableGeometries() const = 0;
     [[nodiscard]] virtual int primary() const = 0;
     [[nodiscard]] virtual QPoint pointer() const = 0;
 };

@@ -99,10 +99,12 @@ class FakeScreens : public Screens
 {
 public:
     QList<QRect> rects{QRect(0, 0, 1920, 1080)};
+    QList<QRect> available; // empty: the whole of each screen
     int primaryIndex = 0;
     QPoint mouse;
 
     [[nodiscard]] QList<QRect> geometries() const override { return rects; }
+    [[nodiscard]] QList<QRect> availableGeometries() const override { return available.isEmpty() ? rects : available; }
     [[nodiscard]] int primary() const override { return primaryIndex; }
     [[nodiscard]] QPoint pointer() const override { return mouse; }
 };

@@ -1,0 +1,462 @@
+#include "cloud/authservice.h"
+#include "cloud/firestore.h"
+#include "cloud/promptstore.h"
+#include "core/appsettings.h"
+#include "core/eventlog.h"
+#include "core/promptrunner.h"
+#include "core/usageservice.h"
+#include "desktop/appmodel.h"
+#include "desktop/presenter.h"
+#include "desktop/textbridge.h"
+#include "fakes.h"
+#include "loopbackserver.h"
+#include "platform/fake/fakedesktop.h"
+#include "taskrunner.h"
+
+#include <QCoro/QCoroTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace TestSupport;
+using namespace std::chrono_literals;
+
+namespace {
+
+const AppHandle kEditor{11, 1001, "L3afpad", "notes.txt"};
+const QString kSelection = QStringLiteral("  two words\n");
+
+class FakeRunner : public PromptRunner
+{
+public:
+    QString answer = QStringLiteral("Rewritten.");
+    std::optional<AppError> failure;
+    std::chrono::milliseconds delay{0};
+    std::function<void()> during; // what happens on the desktop while the model works
+    QStringList texts;
+
+    QCoro::Task<RunResult> run(QString, QString text) override
+    {
+        texts.append(text);
+        if (during)
+            during();
+        if (delay.count() > 0) {
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(delay);
+            co_await timer;
+        }
+        if (failure)
+            throw *failure;
+        co_return RunResult{answer, 42, 300};
+    }
+};
+
+class FakePresenter : public Presenter
+{
+public:
+    bool visible = false;
+    QList<HudMessage> huds;
+    QStringList sidebarSources;
+    int windowCloses = 0;
+    int tours = 0;
+
+    [[nodiscard]] bool sidebarVisible() const override { return visible; }
+    void showSidebar(const QString &source) override
+    {
+        sidebarSources.append(source);
+        visible = true;
+    }
+    void showHud(const HudMessage &message) override { huds.append(message); }
+    void closeWindows() override { ++windowCloses; }
+    void showTour() override { ++tours; }
+};
+
+class FakeEvents : public EventLog
+{
+public:
+    QList<std::pair<QString, QVariantMap>> events;
+    void log(const QString &name, const QVariantMap &params) override { events.append({name, params}); }
+    [[nodiscard]] QStringList names() const
+    {
+        QStringList list;
+        for (const auto &event : events)
+            list.append(event.first);
+        return list;
+    }
+};
+
+Prompt prompt(int order, const QString &title)
+{
+    Prompt made;
+    made.id = QStringLiteral("p%1").arg(order);
+    made.title = title;
+    made.instruction = QStringLiteral("Do %1.").arg(title);
+    made.icon = QStringLiteral("sparkles");
+    made.order = order;
+    if (order == 0)
+        made.templateKey = QStringLiteral("fix_grammar");
+    return made;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(HudMessage)
+
+// The run and its neighbours on fakes of the desktop, the model and the panels: what is read, pasted,
+// shown and reported on every path, and that no path leaves a run hanging.
+class TestAppModel : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init();
+    void cleanup();
+
+    void keepsEdgeWhitespace_data();
+    void keepsEdgeWhitespace();
+    void hotKeyRun_data();
+    void hotKeyRun();
+    void failures_data();
+    void failures();
+    void notSignedInOpensTheSidebar();
+    void scratchPadOnlyFromTheSidebar();
+    void oneRunAtATime();
+    void resultCardButtons();
+    void signOutAndDeleteAccount();
+
+private:
+    void signIn();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    MemorySecretStore m_secrets;
+    std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<AuthService> m_auth;
+    std::unique_ptr<Firestore> m_database;
+    std::unique_ptr<PromptStore> m_prompts;
+    std::unique_ptr<UsageService> m_usage;
+    FakeWindows m_windows;
+    FakeInput m_input;
+    FakeModifiers m_modifiers;
+    FakeClipboard m_clipboard;
+    FakeAccessibility m_accessibility;
+    FakeScreens m_screens;
+    FakePrimary m_primary;
+    std::unique_ptr<TextBridge> m_bridge;
+    FakeRunner m_runner;
+    FakePresenter m_presenter;
+    FakeEvents m_events;
+    std::unique_ptr<AppModel> m_model;
+    QStringList m_pasted;
+};
+
+void TestAppModel::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_secrets.items.clear();
+    m_settings = std::make_unique<AppSettings>(m_secrets, m_dir->filePath("Scrivlo.conf"));
+    m_settings->setRestoreClipboard(false);
+    m_auth = std::make_unique<AuthService>(*m_settings, m_secrets);
+    m_database = std::make_unique<Firestore>(*m_auth);
+    m_prompts = std::make_unique<PromptStore>(*m_auth, *m_database);
+    m_usage = std::make_unique<UsageService>();
+    m_windows.active = kEditor;
+    m_windows.gone.clear();
+    m_input.chords.clear();
+    m_pasted.clear();
+    m_input.onChord = [this](const FakeInput::Chord &chord) {
+        if (chord.key == Qt::Key_V)
+            m_pasted.append(m_clipboard.text().value_or(QString()));
+    };
+    m_accessibility = FakeAccessibility();
+    m_accessibility.byPid[kEditor.pid].selectedText = kSelection;
+    m_bridge = std::make_unique<TextBridge>(
+        TextBridge::Platform{m_windows, m_input, m_modifiers, m_clipboard, m_accessibility, m_screens, m_primary},
+        *m_settings);
+    m_runner = FakeRunner();
+    m_presenter = FakePresenter();
+    m_events = FakeEvents();
+    m_model = std::make_unique<AppModel>(
+        AppModel::Parts{*m_settings, *m_auth, *m_prompts, *m_usage, m_runner, *m_bridge, m_events, m_presenter});
+    signIn();
+}
+
+void TestAppModel::cleanup()
+{
+    m_model.reset();
+    QFile::remove(PromptStore::cachePath(QStringLiteral("u1")));
+}
+
+void TestAppModel::signIn()
+{
+    // As after an earlier session: a stored user with a refresh token, and that account's cached prompts.
+    m_secrets.items.insert(QStringLiteral("auth.refreshToken"), QStringLiteral("refresh"));
+    m_settings->setValue(QStringLiteral("auth.user"), AuthUser{"u1", "ada@example.com", "Ada"}.toJson());
+    runTask(m_auth->restore());
+    m_auth->setTokenForTesting(QStringLiteral("token"), QDateTime::currentDateTimeUtc().addSecs(3600));
+    QJsonArray cached;
+    for (int i = 0; i < 3; ++i)
+        cached.append(prompt(i, QStringList{"Fix", "Shorten", "Friendlier"}[i]).toJson());
+    QFile file(PromptStore::cachePath(QStringLiteral("u1")));
+    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(cached).toJson());
+    file.close();
+    m_prompts->loadCache();
+    QCOMPARE(m_prompts->prompts().size(), 3);
+}
+
+void TestAppModel::keepsEdgeWhitespace_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("spaces and a line feed") << "  word\n"
+                                            << "  answer\n";
+    QTest::newRow("none") << "word"
+                          << "answer";
+    QTest::newRow("only whitespace") << " \n "
+                                     << "answer";
+    QTest::newRow("empty") << ""
+                           << "answer";
+    QTest::newRow("unicode separators") << QStringLiteral("\u2028\tword\u00a0\u2029")
+                                        << QStringLiteral("\u2028\tanswer\u00a0\u2029");
+}
+
+void TestAppModel::keepsEdgeWhitespace()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+    QCOMPARE(AppModel::keepEdgeWhitespace(input, QStringLiteral("answer")), expected);
+}
+
+void TestAppModel::hotKeyRun_data()
+{
+    QTest::addColumn<bool>("sidebarVisible");
+    QTest::addColumn<bool>("autoReplace");
+    QTest::addColumn<bool>("appQuits");
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<QStringList>("huds");
+    QTest::addColumn<QStringList>("sidebar");
+    const QString working = QStringLiteral("Shorten…");
+    QTest::newRow("quiet, pasted") << false << true << false << true
+                                   << QStringList{working, QStringLiteral("Done · ~5m saved")} << QStringList{};
+    QTest::newRow("quiet, auto-replace off")
+        << false << false << false << false << QStringList{working, "Done"} << QStringList{"other"};
+    QTest::newRow("quiet, the application quit meanwhile")
+        << false << true << true << false << QStringList{working, "Done"} << QStringList{"other"};
+    QTest::newRow("sidebar visible") << true << true << false << true << QStringList{} << QStringList{};
+}
+
+void TestAppModel::hotKeyRun()
+{
+    QFETCH(bool, sidebarVisible);
+    QFETCH(bool, autoReplace);
+    QFETCH(bool, appQuits);
+    QFETCH(bool, replaced);
+    QFETCH(QStringList, huds);
+    QFETCH(QStringList, sidebar);
+    m_presenter.visible = sidebarVisible;
+    m_settings->setAutoReplace(autoReplace);
+    if (appQuits)
+        m_runner.during = [this] { m_windows.gone.append(kEditor); };
+
+    m_model->runPrompt(1);
+    QTRY_VERIFY(!m_model->runningID());
+
+    QCOMPARE(m_runner.texts, QStringList{"two words"}); // trimmed for the model
+    QCOMPARE(m_pasted, replaced ? QStringList{"  Rewritten.\n"} : QStringList{});
+    const RunOutcome expected{"Shorten", "Rewritten.", QStringLiteral("L3afpad"), replaced, true, 300};
+    QCOMPARE(m_model->outcome(), expected);
+    QStringList shown;
+    for (const HudMessage &hud : std::as_const(m_presenter.huds))
+        shown.append(hud.text);
+    QCOMPARE(shown, huds);
+    if (!huds.isEmpty()) {
+        QCOMPARE(m_presenter.huds.first(), (HudMessage{"Shorten…", "sparkles", true, std::nullopt}));
+        QCOMPARE(m_presenter.huds.last().symbol, QStringLiteral("checkmark.circle.fill"));
+        QCOMPARE(m_presenter.huds.last().autoHide, 1.8);
+    }
+    QCOMPARE(m_presenter.sidebarSources, sidebar);
+    QCOMPARE(m_model->notice(), Notice());
+
+    QCOMPARE(m_events.names(), QStringList{"prompt_run"});
+    const QVariantMap properties = m_events.events.first().second;
+    QCOMPARE(properties.value("prompt").toString(), QStringLiteral("custom"));
+    QCOMPARE(properties.value("source").toString(), QStringLiteral("hotkey"));
+    QCOMPARE(properties.value("provider").toString(), QStringLiteral("scrivlo"));
+    QCOMPARE(properties.value("tokens").toLongLong(), 42);
+    QCOMPARE(properties.value("seconds_saved").toLongLong(), 300);
+    QCOMPARE(properties.value("input_words").toLongLong(), 2);
+    QVERIFY(properties.value("duration_ms").toLongLong() >= 0);
+}
+
+void TestAppModel::failures_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<Notice>("notice");
+    QTest::addColumn<HudMessage>("hud");
+    QTest::addColumn<QStringList>("sidebar");
+    QTest::addColumn<QStringList>("events");
+    const QString access = QStringLiteral("Scrivlo needs Accessibility access to read your selected text.");
+    const QString select = QStringLiteral("Select some text in any app first, then pick a prompt.");
+    const QString limit = QStringLiteral("You've used today's 50 free runs.");
+    const QString offline = QStringLiteral("Can't connect. Check your internet connection and try again.");
+    const QString problem = QStringLiteral("exclamationmark.circle");
+    QTest::newRow("no accessibility") << "untrusted" << Notice::error(access) << HudMessage{access, problem, false, 3.5}
+                                      << QStringList{} << QStringList{};
+    QTest::newRow("no selection") << "blank" << Notice::error(select) << HudMessage{select, problem, false, 3.5}
+                                  << QStringList{} << QStringList{};
+    QTest::newRow("daily limit") << "limit" << Notice::limit(limit)
+                                 << HudMessage{"Daily limit reached", "hourglass", false, 1.8} << QStringList{"other"}
+                                 << QStringList{"limit_reached"};
+    QTest::newRow("offline") << "offline" << Notice::error(offline) << HudMessage{offline, problem, false, 3.5}
+                             << QStringList{} << QStringList{"prompt_run_failed"};
+}
+
+void TestAppModel::failures()
+{
+    QFETCH(QString, situation);
+    QFETCH(Notice, notice);
+    QFETCH(HudMessage, hud);
+    QFETCH(QStringList, sidebar);
+    QFETCH(QStringList, events);
+    const RunOutcome earlier{"Fix", "Earlier.", std::nullopt, false, false, 300};
+    m_runner.answer = earlier.output; // an earlier result, kept through the failure
+    m_model->setScratchText(QStringLiteral("typed"));
+    m_model->setScratchOpen(true);
+    runTask(m_model->run(prompt(0, "Fix"), false));
+    QCOMPARE(m_model->outcome(), earlier);
+    m_presenter.huds.clear();
+    m_events.events.clear();
+
+    if (situation == u"untrusted")
+        m_accessibility.trusted = false;
+    if (situation == u"blank")
+        m_accessibility.byPid[kEditor.pid].selectedText = QStringLiteral(" \n"); // and the copy gets nothing
+    if (situation == u"limit")
+        m_runner.failure = AppError::limit(notice.text);
+    if (situation == u"offline")
+        m_runner.failure = AppError::message(notice.text);
+
+    runTask(m_model->run(prompt(1, "Shorten"), true));
+    QCOMPARE(m_model->notice(), notice);
+    QCOMPARE(m_presenter.huds.last(), hud);
+    QCOMPARE(m_presenter.sidebarSources, sidebar);
+    QCOMPARE(m_events.names(), events);
+    if (situation == u"offline")
+        QCOMPARE(m_events.events.first().second, (QVariantMap{{"provider", "scrivlo"}}));
+    QCOMPARE(m_model->accessibilityOK(), situation != u"untrusted");
+    QCOMPARE(m_model->outcome(), earlier);
+    QVERIFY(!m_model->runningID());
+}
+
+void TestAppModel::notSignedInOpensTheSidebar()
+{
+    runTask(m_model->signOut());
+    m_presenter.sidebarSources.clear();
+    m_model->setNotice(Notice::info(QStringLiteral("kept")));
+    runTask(m_model->run(prompt(0, "Fix"), true));
+    QCOMPARE(m_presenter.sidebarSources, QStringList{"other"});
+    QCOMPARE(m_model->notice(), Notice::info(QStringLiteral("kept")));
+    QVERIFY(m_runner.texts.isEmpty());
+    QVERIFY(m_presenter.huds.isEmpty());
+}
+
+void TestAppModel::scratchPadOnlyFromTheSidebar()
+{
+    m_model->setScratchOpen(true);
+    m_model->setScratchText(QStringLiteral("   "));
+    runTask(m_model->run(prompt(0, "Fix"), false)); // only spaces: the selection is used
+    QCOMPARE(m_runner.texts.last(), QStringLiteral("two words"));
+    QCOMPARE(m_events.events.last().second.value("source").toString(), QStringLiteral("sidebar"));
+    QCOMPARE(m_events.events.last().second.value("prompt").toString(), QStringLiteral("fix_grammar"));
+
+    m_model->setScratchText(QStringLiteral(" typed text "));
+    runTask(m_model->run(prompt(0, "Fix"), true)); // a hot key always takes the selection
+    QCOMPARE(m_runner.texts.last(), QStringLiteral("two words"));
+
+    m_input.chords.clear();
+    runTask(m_model->run(prompt(0, "Fix"), false, QStringLiteral("selection_button")));
+    QCOMPARE(m_runner.texts.last(), QStringLiteral("typed text"));
+    QVERIFY(m_input.chords.isEmpty()); // nothing pasted anywhere
+    QCOMPARE(m_model->outcome(), (RunOutcome{"Fix", "Rewritten.", std::nullopt, false, false, 300}));
+    QCOMPARE(m_events.events.last().second.value("source").toString(), QStringLiteral("selection_button"));
+    QCOMPARE(m_events.events.last().second.value("input_words").toLongLong(), 2);
+}
+
+void TestAppModel::oneRunAtATime()
+{
+    m_runner.delay = 300ms;
+    m_model->runPrompt(0);
+    m_model->runPrompt(1); // refused without a word
+    QTRY_VERIFY(!m_model->runningID());
+    QCOMPARE(m_runner.texts.size(), 1);
+    QCOMPARE(m_presenter.huds.size(), 2); // the first run's spinner and its result
+
+    m_model->runPrompt(3);
+    QCOMPARE(m_presenter.huds.last(), (HudMessage{"No prompt 4 yet", "exclamationmark.circle", false, 1.8}));
+    QCOMPARE(m_runner.texts.size(), 1);
+}
+
+void TestAppModel::resultCardButtons()
+{
+    m_settings->setAutoReplace(false);
+    runTask(m_model->run(prompt(0, "Fix"), false));
+    QVERIFY(!m_model->outcome()->replaced);
+
+    runTask(m_model->replaceWithOutcome());
+    QCOMPARE(m_pasted, QStringList{"Rewritten."}); // the bare answer
+    QVERIFY(m_model->outcome()->replaced);
+
+    runTask(m_model->undoOutcome());
+    QCOMPARE(m_input.chords.last().key, Qt::Key_Z);
+    QVERIFY(!m_model->outcome()->replaced);
+
+    runTask(m_model->replaceWithOutcome());
+    m_windows.gone.append(kEditor);
+    const int chords = int(m_input.chords.size());
+    runTask(m_model->undoOutcome()); // the application quit: nothing sent, the card still says undone
+    QCOMPARE(m_input.chords.size(), chords);
+    QVERIFY(!m_model->outcome()->replaced);
+
+    m_model->useOutcomeAsInput();
+    QVERIFY(!m_model->outcome());
+    QVERIFY(m_model->scratchOpen());
+    QCOMPARE(m_model->scratchText(), QStringLiteral("Rewritten."));
+}
+
+void TestAppModel::signOutAndDeleteAccount()
+{
+    LoopbackServer server;
+    qputenv("SCRIVLO_SERVER_URL", server.url().toEncoded());
+    m_settings->setTourDone(true);
+
+    server.enqueue("POST", "/api/account/delete", ScriptedReply::json(403, QJsonObject{{"message", "Not allowed."}}));
+    server.enqueue("POST", "/api/account/delete", ScriptedReply::text(500, {}));
+    for (const QString &expected :
+         {QStringLiteral("Not allowed."), QStringLiteral("Couldn't delete your account. Please try again.")}) {
+        QCOMPARE(errorText(m_model->deleteAccount()), expected);
+        QVERIFY(m_auth->isSignedIn());
+        QVERIFY(QFile::exists(PromptStore::cachePath(QStringLiteral("u1"))));
+    }
+    QCOMPARE(server.requests().last().header("Authorization"), QByteArray("Bearer token"));
+
+    runTask(m_model->run(prompt(0, "Fix"), false));
+    server.enqueue("POST", "/api/account/delete", ScriptedReply::json(200, QJsonObject{{"deleted", true}}));
+    runTask(m_model->deleteAccount());
+    QVERIFY(!m_auth->isSignedIn());
+    QVERIFY(!QFile::exists(PromptStore::cachePath(QStringLiteral("u1"))));
+    QVERIFY(!m_settings->tourDone());
+    QVERIFY(m_prompts->prompts().isEmpty());
+    QVERIFY(!m_model->outcome());
+    QCOMPARE(m_presenter.windowCloses, 1);
+    QCOMPARE(m_events.names().last(), QStringLiteral("logout"));
+    qunsetenv("SCRIVLO_SERVER_URL");
+}
+
+QTEST_MAIN(TestAppModel)
+#include "tst_appmodel.moc"
