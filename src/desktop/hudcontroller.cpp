@@ -1,0 +1,73 @@
+#include "desktop/hudcontroller.h"
+
+#include "desktop/textbridge.h"
+#include "platform/screens.h"
+
+#include <QPropertyAnimation>
+#include <QQuickItem>
+#include <QQuickView>
+
+HUDController::HUDController(TextBridge &bridge, Screens &screens, std::function<QWindow *(HUDController *)> makePanel,
+                             QObject *parent)
+    : QObject(parent)
+    , m_bridge(bridge)
+    , m_screens(screens)
+    , m_makePanel(std::move(makePanel))
+{
+    m_hideTimer.setSingleShot(true);
+    connect(&m_hideTimer, &QTimer::timeout, this, &HUDController::hide);
+}
+
+HUDController::~HUDController() = default;
+
+QRect HUDController::frame(const QSize &size, const QRect &available)
+{
+    return {available.x() + (available.width() - size.width()) / 2,
+            available.y() + available.height() - bottomOffset - size.height(), size.width(), size.height()};
+}
+
+bool HUDController::isShown() const
+{
+    return m_panel && m_panel->isVisible() && !(m_fade && m_fade->state() == QAbstractAnimation::Running);
+}
+
+QSize HUDController::fittingSize() const
+{
+    if (const auto *view = qobject_cast<QQuickView *>(m_panel.data()); view && view->rootObject())
+        return QSizeF(view->rootObject()->implicitWidth(), view->rootObject()->implicitHeight()).toSize();
+    return m_panel->size();
+}
+
+void HUDController::show(const HudMessage &message)
+{
+    m_hideTimer.stop();
+    if (m_fade)
+        m_fade->stop();
+    m_message = message;
+    Q_EMIT messageChanged();
+    if (!m_panel)
+        m_panel = m_makePanel(this);
+    if (!m_panel)
+        return;
+    const QList<QRect> screens = m_screens.availableGeometries();
+    const int screen = m_bridge.workingScreen();
+    if (screen >= 0 && screen < screens.size())
+        m_panel->setGeometry(frame(fittingSize(), screens[screen]));
+    m_panel->setOpacity(1);
+    m_panel->show();
+    if (message.autoHide)
+        m_hideTimer.start(std::chrono::milliseconds(qint64(*message.autoHide * 1000)));
+}
+
+void HUDController::hide()
+{
+    if (!m_panel)
+        return;
+    if (!m_fade) {
+        m_fade = new QPropertyAnimation(m_panel, "opacity", this);
+        m_fade->setDuration(250);
+        m_fade->setEndValue(0.0);
+        connect(m_fade, &QAbstractAnimation::finished, m_panel, &QWindow::hide);
+    }
+    m_fade->start();
+}

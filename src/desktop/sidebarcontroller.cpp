@@ -1,0 +1,128 @@
+#include "desktop/sidebarcontroller.h"
+
+#include "cloud/promptstore.h"
+#include "core/appsettings.h"
+#include "core/eventlog.h"
+#include "desktop/textbridge.h"
+#include "platform/screens.h"
+
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
+#include <QWindow>
+
+namespace {
+
+constexpr int kShowMs = 220;
+constexpr int kHideMs = 180;
+constexpr int kHideDistance = 136;
+const QString kTipShown = QStringLiteral("hotkeyTipShown");
+const QString kMouseOpens = QStringLiteral("mouseOpens");
+
+} // namespace
+
+SidebarController::SidebarController(Parts parts, QWindow *panel, QObject *parent)
+    : QObject(parent)
+    , m_parts(parts)
+    , m_panel(panel)
+    , m_animation(new QParallelAnimationGroup(this))
+{
+    connect(m_animation, &QAbstractAnimation::finished, this, [this] {
+        // The end of a hide: the panel goes away unless it was shown again meanwhile.
+        if (!m_visible && m_panel)
+            m_panel->hide();
+    });
+}
+
+SidebarController::~SidebarController() = default;
+
+QRect SidebarController::restingFrame(const QRect &available)
+{
+    return {available.x() + available.width() - width - margin, available.y() + margin, width,
+            available.height() - 2 * margin};
+}
+
+void SidebarController::show(const QString &source, std::optional<int> screen)
+{
+    const bool wasVisible = m_visible;
+    if (!wasVisible)
+        m_parts.prompts.refreshIfStale(60).then([] {}, [](const std::exception &) {});
+
+    const QList<QRect> screens = m_parts.screens.availableGeometries();
+    if (!screen || *screen < 0 || *screen >= screens.size())
+        screen = m_parts.bridge.workingScreen();
+    if (*screen < 0 || *screen >= screens.size())
+        screen = m_parts.screens.primary();
+    if (screens.isEmpty() || !m_panel)
+        return;
+    const QRect available = screens.value(*screen, screens.first());
+    const QRect resting = restingFrame(available);
+
+    m_animation->stop();
+    if (!wasVisible || m_screen != screen) {
+        m_panel->setGeometry(resting.translated(available.x() + available.width() + 2 - resting.x(), 0));
+        m_panel->setOpacity(0);
+    }
+    m_screen = screen;
+    m_panel->show(); // a window that does not take focus: the user's application stays active
+    m_visible = true;
+    if (!wasVisible)
+        Q_EMIT visibleChanged();
+    m_panel->resize(resting.size());
+    m_panel->setY(resting.y());
+    animate(resting.x(), 1.0, true, kShowMs);
+
+    if (!wasVisible) {
+        m_parts.events.log(QStringLiteral("sidebar_opened"), {{QStringLiteral("source"), source}});
+        coachHotkey(source);
+    }
+}
+
+void SidebarController::hide()
+{
+    if (!m_visible)
+        return;
+    m_visible = false;
+    Q_EMIT visibleChanged();
+    if (m_panel)
+        animate(m_panel->x() + kHideDistance, 0.0, false, kHideMs);
+}
+
+void SidebarController::toggle(const QString &source)
+{
+    if (m_visible)
+        hide();
+    else
+        show(source);
+}
+
+void SidebarController::animate(int x, double opacity, bool easeOut, int milliseconds)
+{
+    m_animation->stop();
+    m_animation->clear();
+    const QEasingCurve curve(easeOut ? QEasingCurve::OutCubic : QEasingCurve::InCubic);
+    auto *slide = new QPropertyAnimation(m_panel, "x");
+    slide->setEndValue(x);
+    auto *fade = new QPropertyAnimation(m_panel, "opacity");
+    fade->setEndValue(opacity);
+    for (QPropertyAnimation *animation : {slide, fade}) {
+        animation->setDuration(milliseconds);
+        animation->setEasingCurve(curve);
+        m_animation->addAnimation(animation);
+    }
+    m_animation->start();
+}
+
+void SidebarController::coachHotkey(const QString &source)
+{
+    // Only the ways in by mouse count.
+    static const QStringList mouseSources{QStringLiteral("edge_tab"), QStringLiteral("menu_bar"),
+                                          QStringLiteral("dock"), QStringLiteral("reopen")};
+    if (!mouseSources.contains(source) || m_parts.settings.value(kTipShown, false).toBool())
+        return;
+    const int opens = m_parts.settings.value(kMouseOpens, 0).toInt() + 1;
+    m_parts.settings.setValue(kMouseOpens, opens);
+    if (opens < 3 || !m_parts.settings.welcomeSeen())
+        return; // offered again at a later opening
+    m_parts.settings.setValue(kTipShown, true);
+    Q_EMIT tipDue(QStringLiteral("Faster next time: press Ctrl+Alt+Space in any app to open Scrivlo."));
+}
