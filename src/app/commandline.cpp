@@ -2,17 +2,23 @@
 
 #include "app/commands.h"
 #include "app/debugcommand.h"
+#include "app/desktopapp.h"
 #include "app/services.h"
 #include "core/config.h"
+#include "desktop/singleinstance.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QJsonDocument>
 #include <QStringList>
 #include <QTextStream>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
 #include <termios.h>
 #include <unistd.h>
+
+Q_IMPORT_QML_PLUGIN(Scrivlo_UiPlugin)
 
 namespace {
 
@@ -79,7 +85,7 @@ bool hasGraphicalSession()
         || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
-int runDesktop(int argc, char **argv)
+int runDesktop(int argc, char **argv, const QStringList &args)
 {
     if (!hasGraphicalSession()) {
         err() << "scrivlo: no graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set). "
@@ -87,12 +93,32 @@ int runDesktop(int argc, char **argv)
               << Qt::flush;
         return Failure;
     }
+    // Reading and pasting in other applications and the global shortcuts are X11's: on a Wayland desktop
+    // Scrivlo runs through XWayland.
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Scrivlo"));
     QApplication::setApplicationVersion(Config::appVersion());
     QApplication::setDesktopFileName(Config::appId());
     // An agent: it lives in the tray and its panels come and go, so closing a window never quits it.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    SingleInstance instance;
+    if (const auto answer = instance.handOver(args)) {
+        if (args.contains(QStringLiteral("--status")))
+            out() << QJsonDocument(*answer).toJson(QJsonDocument::Indented) << Qt::flush;
+        return Ok; // the running Scrivlo took it
+    }
+    if (args.contains(QStringLiteral("--status"))) {
+        err() << "Scrivlo is not running.\n" << Qt::flush;
+        return Failure;
+    }
+    Services services;
+    DesktopApp desktop(services);
+    if (!instance.listen([&desktop](const QStringList &arguments) { return desktop.handleLaunch(arguments); }))
+        err() << "scrivlo: another copy may be starting; this one will not receive later launches.\n" << Qt::flush;
+    desktop.launch(args.contains(QStringLiteral("--show"))).then([] {}, [](const std::exception &) {});
     return QApplication::exec();
 }
 
@@ -106,8 +132,10 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
 
-    if (args.isEmpty())
-        return runDesktop(argc, argv);
+    const bool desktopOptions = std::all_of(args.begin(), args.end(),
+                                            [](const QString &arg) { return arg == u"--show" || arg == u"--status"; });
+    if (desktopOptions)
+        return runDesktop(argc, argv, args);
 
     const QString &first = args.first();
     if (first == u"-h" || first == u"--help" || first == u"help") {

@@ -173,6 +173,14 @@ QCoro::Task<> PromptStore::writeOrders(Prompt first, Prompt second)
     co_await m_database.set(base + second.id, secondOrder, true);
 }
 
+QStringList PromptStore::titles() const
+{
+    QStringList titles;
+    for (const Prompt &prompt : m_prompts)
+        titles.append(prompt.title);
+    return titles;
+}
+
 QString PromptStore::cachePath(const QString &uid)
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Scrivlo/prompts-")

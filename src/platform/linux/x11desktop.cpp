@@ -108,6 +108,8 @@ qint64 X11Desktop::pidOf(xcb_window_t window) const
 
 std::optional<AppHandle> X11Desktop::activeWindow() const
 {
+    if (!m_connection)
+        return std::nullopt;
     const QByteArray value = property(m_root, m_activeAtom, XCB_ATOM_WINDOW);
     if (value.size() < 4)
         return std::nullopt;
@@ -116,6 +118,8 @@ std::optional<AppHandle> X11Desktop::activeWindow() const
 
 bool X11Desktop::isAlive(const AppHandle &app) const
 {
+    if (!m_connection)
+        return false;
     Freed attributes{xcb_get_window_attributes_reply(
         m_connection, xcb_get_window_attributes(m_connection, xcb_window_t(app.window)), nullptr)};
     return attributes && (app.pid == 0 || QFileInfo::exists(QStringLiteral("/proc/%1").arg(app.pid)));
@@ -123,6 +127,8 @@ bool X11Desktop::isAlive(const AppHandle &app) const
 
 void X11Desktop::activate(const AppHandle &app)
 {
+    if (!m_connection)
+        return;
     // Asked as a pager would (source 2), which window managers honour without focus-stealing rules.
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
@@ -177,6 +183,8 @@ void X11Desktop::sendChord(Qt::KeyboardModifiers modifiers, Qt::Key key)
 
 Qt::KeyboardModifiers X11Desktop::held() const
 {
+    if (!m_connection)
+        return {};
     Freed pointer{xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr)};
     if (!pointer)
         return {};
@@ -194,6 +202,8 @@ Qt::KeyboardModifiers X11Desktop::held() const
 
 std::optional<qint64> X11Desktop::ownerPid() const
 {
+    if (!m_connection)
+        return std::nullopt;
     Freed owner{
         xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, XCB_ATOM_PRIMARY), nullptr)};
     if (!owner || owner->owner == XCB_NONE)

@@ -1,0 +1,253 @@
+#include "app/desktopapp.h"
+
+#include "app/services.h"
+#include "core/config.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QQuickItem>
+#include <QSystemTrayIcon>
+
+#include <cstdio>
+
+namespace {
+
+const QUrl kViews(QStringLiteral("qrc:/Scrivlo/Ui/shell/"));
+const QString kDidLaunchBefore = QStringLiteral("didLaunchBefore");
+const QString kTrayMissingTold = QStringLiteral("trayMissingTold");
+
+// The tray icon, drawn in code: a bar with two bands cut out, in the text colour of the desktop theme.
+QIcon trayIcon(const QColor &color)
+{
+    QIcon icon;
+    for (const int scale : {1, 2}) {
+        QPixmap pixmap(18 * scale, 18 * scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(scale, scale);
+        QPainterPath bar;
+        bar.addRoundedRect(QRectF(6, 1.5, 6.5, 15), 1.2, 1.2);
+        painter.fillPath(bar, color);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.fillRect(QRectF(6, 3.6, 6.5, 1.1), Qt::black);
+        painter.fillRect(QRectF(6, 13.3, 6.5, 1.1), Qt::black);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+QQuickView *panelView(QQmlEngine &engine, const QString &file, Qt::WindowFlags extra)
+{
+    // Frameless, above other windows, and never the focus: the user's application stays active.
+    auto *view = new QQuickView(&engine, nullptr);
+    view->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
+                   | extra);
+    view->setColor(Qt::transparent);
+    view->setTitle(QStringLiteral("Scrivlo"));
+    view->setSource(kViews.resolved(QUrl(file)));
+    return view;
+}
+
+} // namespace
+
+DesktopApp::DesktopApp(Services &services, QObject *parent)
+    : QObject(parent)
+    , m_services(services)
+    , m_bridge({m_x11, m_x11, m_x11, m_clipboard, m_accessibility, m_screens, m_x11}, services.settings)
+    , m_sidebarView(std::make_unique<QQuickView>(&m_engine, nullptr))
+    , m_sidebar({m_bridge, m_screens, services.prompts, services.settings, services.analytics}, m_sidebarView.get())
+    , m_hud(m_bridge, m_screens,
+            [this](HUDController *) {
+                m_hudView.reset(panelView(m_engine, QStringLiteral("Hud.qml"), Qt::WindowTransparentForInput));
+                m_hudView->setResizeMode(QQuickView::SizeViewToRootObject);
+                return m_hudView.get();
+            })
+    , m_windows(
+          services.analytics,
+          [this](WindowManager::Kind kind, const std::optional<Prompt> &prompt) { return makeWindow(kind, prompt); })
+    , m_presenter(m_sidebar, m_hud, m_windows)
+    , m_model({services.settings, services.auth, services.prompts, services.usage, services.ai, m_bridge,
+               services.analytics, m_presenter})
+    , m_hotkeys(m_grabber)
+{
+    connect(&m_sidebar, &SidebarController::tipDue, &m_model,
+            [this](const QString &text) { m_model.setNotice(Notice::info(text)); });
+
+    const auto expose = [](QObject *object, const char *name) {
+        QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+        qmlRegisterSingletonInstance("Scrivlo.App", 1, 0, name, object);
+    };
+    expose(&m_model, "AppModel");
+    expose(&services.auth, "AuthService");
+    expose(&services.prompts, "PromptStore");
+    expose(&services.usage, "UsageService");
+    expose(&services.settings, "AppSettings");
+    expose(&m_sidebar, "SidebarController");
+    expose(&m_hud, "HUDController");
+    m_engine.addImportPath(QStringLiteral("qrc:/"));
+
+    m_sidebarView->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                            | Qt::WindowDoesNotAcceptFocus);
+    m_sidebarView->setColor(Qt::transparent);
+    m_sidebarView->setTitle(QStringLiteral("Scrivlo"));
+    m_sidebarView->setResizeMode(QQuickView::SizeRootObjectToView);
+    m_sidebarView->setSource(kViews.resolved(QUrl(QStringLiteral("Sidebar.qml"))));
+}
+
+DesktopApp::~DesktopApp() = default;
+
+QWindow *DesktopApp::makeWindow(WindowManager::Kind kind, const std::optional<Prompt> &prompt)
+{
+    // Placeholders until the settings, editor and tour views arrive.
+    QVariantMap content;
+    switch (kind) {
+    case WindowManager::Kind::Settings:
+        content
+            = {{QStringLiteral("heading"), QStringLiteral("Settings")},
+               {QStringLiteral("detail"), QStringLiteral("Change settings from a terminal for now: scrivlo settings")}};
+        break;
+    case WindowManager::Kind::Editor:
+        content = {{QStringLiteral("heading"), prompt ? prompt->title : QStringLiteral("New Prompt")},
+                   {QStringLiteral("detail"),
+                    QStringLiteral("Prompts can be edited from a terminal for now: scrivlo prompts")}};
+        break;
+    case WindowManager::Kind::Tour:
+        content = {{QStringLiteral("heading"), QStringLiteral("Welcome to Scrivlo")},
+                   {QStringLiteral("detail"),
+                    QStringLiteral("Select text in any app and press Ctrl+Alt with a number to run that "
+                                   "prompt directly. Ctrl+Alt+Space shows or hides the sidebar.")},
+                   {QStringLiteral("actionText"), QStringLiteral("Done")}};
+        break;
+    }
+    auto *view = new QQuickView(&m_engine, nullptr);
+    view->setInitialProperties(content);
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->setSource(kViews.resolved(QUrl(QStringLiteral("PlaceholderWindow.qml"))));
+    if (QQuickItem *root = view->rootObject()) {
+        view->resize(QSizeF(root->implicitWidth(), root->implicitHeight()).toSize());
+        if (kind == WindowManager::Kind::Tour)
+            connect(root, SIGNAL(action()), this, SLOT(finishTour()));
+    }
+    return view;
+}
+
+void DesktopApp::finishTour()
+{
+    m_services.settings.setTourDone(true);
+    if (QWindow *tour = m_windows.tourWindow())
+        tour->close();
+}
+
+QCoro::Task<> DesktopApp::launch(bool showRequested)
+{
+    co_await m_services.auth.restore();
+    buildTray();
+    if (m_x11.isAvailable()) {
+        m_hotkeys.registerAll(
+            {[this] { m_sidebar.toggle(QStringLiteral("hotkey")); }, [this](int index) { m_model.runPrompt(index); }});
+    } else {
+        std::fprintf(stderr, "scrivlo: global shortcuts need an X11 session; use the sidebar instead.\n");
+    }
+    applyPresence();
+    m_services.analytics.log(QStringLiteral("app_open"));
+    if (m_services.auth.user())
+        m_model.didSignIn().then([] {}, [](const std::exception &) {});
+
+    AppSettings &settings = m_services.settings;
+    if (settings.value(kDidLaunchBefore, false).toBool()) {
+        if (showRequested)
+            m_sidebar.show(QStringLiteral("reopen"));
+    } else {
+        settings.setValue(kDidLaunchBefore, true);
+        m_sidebar.show(QStringLiteral("first_run"));
+        if (!m_bridge.isTrusted())
+            m_bridge.requestTrust();
+    }
+    if (!QSystemTrayIcon::isSystemTrayAvailable() && !settings.value(kTrayMissingTold, false).toBool()) {
+        // Without a tray the sidebar is the way in: said once.
+        settings.setValue(kTrayMissingTold, true);
+        m_sidebar.show(QStringLiteral("other"));
+        m_model.setNotice(Notice::info(QStringLiteral(
+            "Your desktop has no system tray, so Scrivlo lives in this sidebar. Press Ctrl+Alt+Space in any app to "
+            "show or hide it.")));
+    }
+    m_launched = true;
+}
+
+void DesktopApp::buildTray()
+{
+    m_menu = std::make_unique<QMenu>();
+    QAction *toggle = m_menu->addAction(QStringLiteral("Show Sidebar"), this,
+                                        [this] { m_sidebar.toggle(QStringLiteral("menu_bar")); });
+    toggle->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+Space")));
+    m_menu->addAction(QStringLiteral("Take the Tour…"), this, [this] { m_windows.openTour(); });
+    m_menu->addAction(QStringLiteral("New Prompt…"), this, [this] { m_windows.openEditor(std::nullopt); });
+    m_menu->addAction(QStringLiteral("Stats…"), this, [this] {
+        m_model.setSettingsTab(SettingsTab::Stats);
+        m_windows.openSettings();
+    });
+    QAction *settings = m_menu->addAction(QStringLiteral("Settings…"), this, [this] {
+        m_model.setSettingsTab(SettingsTab::General);
+        m_windows.openSettings();
+    });
+    settings->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
+    m_menu->addAction(QStringLiteral("Check for Updates…"), this, [] {
+        QMessageBox::information(nullptr, QStringLiteral("Scrivlo"),
+                                 QStringLiteral("This is Scrivlo %1. Updates come with the package you installed it "
+                                                "from.")
+                                     .arg(Config::appVersion()));
+    });
+    m_menu->addSeparator();
+    QAction *quit = m_menu->addAction(QStringLiteral("Quit Scrivlo"), qApp, &QCoreApplication::quit);
+    quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+
+    m_tray = std::make_unique<QSystemTrayIcon>(trayIcon(QApplication::palette().color(QPalette::WindowText)));
+    m_tray->setToolTip(QStringLiteral("Scrivlo (Ctrl+Alt+Space)"));
+    m_tray->setContextMenu(m_menu.get());
+    connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            m_sidebar.toggle(QStringLiteral("menu_bar"));
+    });
+}
+
+void DesktopApp::applyPresence()
+{
+    AppSettings &settings = m_services.settings;
+    const auto showTray = [this] { m_tray->setVisible(m_services.settings.showMenuBarIcon()); };
+    const auto showInTaskbar = [this] {
+        const bool entry = m_services.settings.showInDock();
+        m_sidebarView->setFlag(Qt::Tool, !entry);
+        // The user's application stays in front.
+        if (const auto &app = m_bridge.lastApp(); entry && app && m_x11.isAlive(*app))
+            m_x11.activate(*app);
+    };
+    showTray();
+    showInTaskbar();
+    connect(&settings, &AppSettings::showMenuBarIconChanged, this, showTray, Qt::QueuedConnection);
+    connect(&settings, &AppSettings::showInDockChanged, this, showInTaskbar, Qt::QueuedConnection);
+}
+
+QJsonObject DesktopApp::handleLaunch(const QStringList &arguments)
+{
+    if (!arguments.contains(QStringLiteral("--status")))
+        m_sidebar.show(m_services.settings.showInDock() ? QStringLiteral("dock") : QStringLiteral("reopen"));
+    return state();
+}
+
+QJsonObject DesktopApp::state() const
+{
+    const Notice &notice = m_model.notice();
+    return {{QStringLiteral("launched"), m_launched},
+            {QStringLiteral("sidebarVisible"), m_sidebar.isVisible()},
+            {QStringLiteral("hudShown"), m_hud.isShown()},
+            {QStringLiteral("hudText"), m_hud.text()},
+            {QStringLiteral("running"), m_model.runningID().value_or(QString())},
+            {QStringLiteral("notice"), notice.text},
+            {QStringLiteral("outcome"), QJsonObject::fromVariantMap(m_model.property("outcome").toMap())}};
+}

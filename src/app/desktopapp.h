@@ -1,0 +1,69 @@
+#pragma once
+
+#include "desktop/appmodel.h"
+#include "desktop/desktoppresenter.h"
+#include "desktop/hotkeys.h"
+#include "desktop/hudcontroller.h"
+#include "desktop/sidebarcontroller.h"
+#include "desktop/textbridge.h"
+#include "desktop/windowmanager.h"
+#include "platform/linux/atspireader.h"
+#include "platform/linux/x11desktop.h"
+#include "platform/linux/x11hotkeygrabber.h"
+#include "platform/qtclipboard.h"
+#include "platform/qtscreens.h"
+
+#include <QJsonObject>
+#include <QQmlEngine>
+#include <QQuickView>
+
+#include <memory>
+
+class QMenu;
+class QSystemTrayIcon;
+class Services;
+
+// The desktop agent: the platform back ends, the panels and windows with their views, the application
+// model, the hot keys and the tray icon, put together and launched in order.
+class DesktopApp : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DesktopApp(Services &services, QObject *parent = nullptr);
+    ~DesktopApp() override;
+
+    // The launch sequence; `showRequested` is the "--show" of the command line.
+    [[nodiscard]] QCoro::Task<> launch(bool showRequested);
+    // A later launch of the program, handed over with its arguments; the answer tells the agent's state.
+    QJsonObject handleLaunch(const QStringList &arguments);
+
+private Q_SLOTS:
+    void finishTour();
+
+private:
+    void buildTray();
+    void applyPresence();
+    [[nodiscard]] QWindow *makeWindow(WindowManager::Kind kind, const std::optional<Prompt> &prompt);
+    [[nodiscard]] QJsonObject state() const;
+
+    Services &m_services;
+    X11Desktop m_x11;
+    AtspiReader m_accessibility;
+    QtClipboard m_clipboard;
+    QtScreens m_screens;
+    X11HotKeyGrabber m_grabber;
+    TextBridge m_bridge;
+    QQmlEngine m_engine;
+    std::unique_ptr<QQuickView> m_sidebarView;
+    std::unique_ptr<QQuickView> m_hudView;
+    SidebarController m_sidebar;
+    HUDController m_hud;
+    WindowManager m_windows;
+    DesktopPresenter m_presenter;
+    AppModel m_model;
+    HotKeys m_hotkeys;
+    std::unique_ptr<QMenu> m_menu;
+    std::unique_ptr<QSystemTrayIcon> m_tray;
+    bool m_launched = false;
+};

@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Controls
+import Scrivlo.App
+import Scrivlo.Ui
+
+// The heads-up capsule: a spinner or a symbol, and at most two lines of text.
+Item {
+    id: root
+
+    implicitWidth: capsule.width + 16
+    implicitHeight: capsule.height + 16
+
+    Rectangle {
+        id: capsule
+
+        anchors.centerIn: parent
+        width: Math.min(360, row.implicitWidth + 32)
+        height: row.implicitHeight + 22
+        radius: height / 2
+        color: Qt.rgba(palette.window.r, palette.window.g, palette.window.b, 0.94)
+        border.width: 1
+        border.color: Qt.rgba(palette.windowText.r, palette.windowText.g, palette.windowText.b, 0.1)
+
+        Row {
+            id: row
+
+            anchors.centerIn: parent
+            spacing: 9
+
+            BusyIndicator {
+                visible: HUDController.spinning
+                running: HUDController.spinning
+                width: 16
+                height: 16
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Symbol {
+                visible: !HUDController.spinning
+                name: HUDController.symbol
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                id: label
+
+                text: HUDController.text
+                width: Math.min(implicitWidth, 360 - 32 - 25)
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                font.pixelSize: 13
+                font.weight: Font.Medium
+                color: palette.windowText
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+    }
+
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: HUDController.text
+}

@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The settings, prompt editor and tour windows until their own views arrive.
+Pane {
+    id: root
+
+    property string heading
+    property string detail
+    property string actionText
+    signal action
+
+    implicitWidth: 480
+    implicitHeight: 260
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 12
+
+        Label {
+            text: root.heading
+            font.pixelSize: 18
+            font.weight: Font.DemiBold
+        }
+        Label {
+            text: root.detail
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        Item { Layout.fillHeight: true }
+        Button {
+            visible: root.actionText !== ""
+            text: root.actionText
+            onClicked: root.action()
+            Layout.alignment: Qt.AlignRight
+        }
+    }
+}

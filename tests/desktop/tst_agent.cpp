@@ -1,0 +1,192 @@
+#include "core/defaultprompts.h"
+#include "desktop/singleinstance.h"
+#include "gtkeditor.h"
+#include "loopbackserver.h"
+#include "platform/linux/atspireader.h"
+#include "platform/linux/x11desktop.h"
+#include "platform/qtclipboard.h"
+#include "scrivloserver.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace TestSupport;
+using namespace std::chrono_literals;
+
+// The whole agent, end to end: the real scrivlo program signed in to a real scrivlo-server whose model is
+// this test's loopback server, a real GTK editor, and Ctrl+Alt+2 pressed on the X server.
+class TestAgent : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void quietRunShowsTheHudAndPastesInPlace();
+    void runWithTheSidebarShownShowsNoHud();
+    void laterLaunchShowsTheSidebar();
+
+private:
+    int cli(const QStringList &args, const QByteArray &input = {});
+    [[nodiscard]] QJsonObject status() const { return m_instance.handOver({"--status"}).value_or(QJsonObject()); }
+    [[nodiscard]] std::optional<QString> editorText();
+    static void keys(const QString &chord)
+    {
+        QVERIFY(QProcess::execute("xdotool", {"key", "--clearmodifiers", chord}) == 0);
+    }
+
+    QTemporaryDir m_home;
+    LoopbackServer m_model;
+    std::unique_ptr<ScrivloServer> m_server;
+    QProcessEnvironment m_env;
+    QProcess m_agent;
+    QProcess m_editor;
+    std::unique_ptr<X11Desktop> m_desktop;
+    AtspiReader m_accessibility;
+    QtClipboard m_clipboard;
+    SingleInstance m_instance;
+    const QString m_promptTitle = DefaultPrompts::make().value(1).title;
+};
+
+void TestAgent::initTestCase()
+{
+    if (QGuiApplication::platformName() != u"xcb" || qEnvironmentVariableIsEmpty("SCRIVLO_TEST_SESSION"))
+        QSKIP("needs the X server, accessibility bus and Secret Service of scripts/test's session");
+    // The model answers after a while, so that the heads-up message can be seen working.
+    m_model.on(
+        "POST", "/v1/chat/completions",
+        ScriptedReply::json(
+            200,
+            QJsonObject{{"choices", QJsonArray{QJsonObject{{"message", QJsonObject{{"content", "Polished text."}}}}}},
+                        {"usage", QJsonObject{{"total_tokens", 12}}}})
+            .after(1500ms));
+    m_server = std::make_unique<ScrivloServer>(QStringList{"--upstream-url", m_model.url("/v1").toString()});
+    QVERIFY(m_server->isRunning());
+    m_env = QProcessEnvironment::systemEnvironment();
+    m_env.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
+    m_env.insert("XDG_DATA_HOME", m_home.filePath("data"));
+    m_env.insert("SCRIVLO_BACKEND", m_server->baseURL());
+    m_env.insert("SCRIVLO_WEB_API_KEY", m_server->webAPIKey());
+    m_env.insert("SCRIVLO_PROJECT_ID", ScrivloServer::projectId());
+    m_env.insert("SCRIVLO_HELP_URL", m_server->baseURL());
+    m_env.remove("QT_QPA_PLATFORM"); // the agent picks X11 itself
+
+    QCOMPARE(cli({"account", "signup", "--name", "Ada", "--email", "ada@example.org"}, "secret-1\n"), 0);
+    QCOMPARE(cli({"settings", "tourDone", "true"}), 0);
+
+    m_desktop = std::make_unique<X11Desktop>();
+    QVERIFY(startGtkEditor(m_editor, m_home.filePath("notes.txt"), "  Make this better. ", *m_desktop));
+
+    m_agent.setProcessEnvironment(m_env);
+    m_agent.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_agent.start(QStringLiteral(SCRIVLO_BINARY), {});
+    QTRY_VERIFY_WITH_TIMEOUT(status()["launched"].toBool(), 20000);
+    QVERIFY(status()["sidebarVisible"].toBool()); // the first launch opens the sidebar
+    keys("ctrl+alt+space");
+    QTRY_VERIFY(!status()["sidebarVisible"].toBool());
+}
+
+void TestAgent::cleanupTestCase()
+{
+    for (QProcess *process : {&m_agent, &m_editor}) {
+        process->terminate();
+        if (!process->waitForFinished(5000))
+            process->kill();
+    }
+}
+
+int TestAgent::cli(const QStringList &args, const QByteArray &input)
+{
+    QProcess process;
+    process.setProcessEnvironment(m_env);
+    process.start(QStringLiteral(SCRIVLO_BINARY), args);
+    process.write(input);
+    process.closeWriteChannel();
+    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000))
+        return -1;
+    return process.exitCode();
+}
+
+std::optional<QString> TestAgent::editorText()
+{
+    keys("ctrl+a");
+    std::optional<QString> text;
+    (void)QTest::qWaitFor(
+        [&] {
+            const auto focused = m_accessibility.focused(m_editor.processId(), 1000ms);
+            text = focused ? focused->selectedText : std::nullopt;
+            return text.has_value();
+        },
+        5000);
+    return text;
+}
+
+void TestAgent::quietRunShowsTheHudAndPastesInPlace()
+{
+    const ClipboardSnapshot users{{{"image/png", QByteArray("\x89PNG\r\n\x1a\n-user-", 14)}, {"text/plain", "mine"}}};
+    m_clipboard.restore(users);
+    QTRY_COMPARE(m_clipboard.text(), QStringLiteral("mine"));
+    QCOMPARE(editorText(), QStringLiteral("  Make this better. ")); // selected
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QImage before = screen->grabWindow(0).toImage();
+
+    keys("ctrl+alt+2");
+    QTRY_COMPARE_WITH_TIMEOUT(m_model.requests("/v1/chat/completions").size(), 1, 10000);
+    const QJsonObject working = status();
+    QCOMPARE(working["hudText"].toString(), m_promptTitle + u'…');
+    QVERIFY(working["hudShown"].toBool());
+    // The screen shows it: the capsule sits centred, 72 pixels above the bottom of the screen.
+    QTest::qWait(200);
+    const QImage during = screen->grabWindow(0).toImage();
+    const QRect area = screen->availableGeometry();
+    int changed = 0;
+    for (int y = area.bottom() - 72 - 40; y < area.bottom() - 72; ++y)
+        for (int x = area.center().x() - 60; x < area.center().x() + 60; ++x)
+            changed += before.pixel(x, y) != during.pixel(x, y);
+    QVERIFY2(changed > 1000, qPrintable(QString::number(changed)));
+
+    QTRY_VERIFY_WITH_TIMEOUT(status()["running"].toString().isEmpty(), 10000);
+    const QJsonObject done = status();
+    QVERIFY2(done["hudText"].toString().startsWith(QStringLiteral("Done · ~")), qPrintable(done["hudText"].toString()));
+    QCOMPARE(done["outcome"].toObject()["replaced"].toBool(), true);
+    QCOMPARE(editorText(), QStringLiteral("  Polished text. ")); // the selection's edge whitespace kept
+    QTRY_COMPARE_WITH_TIMEOUT(m_clipboard.text(), QStringLiteral("mine"), 3000); // put back 700 ms after the paste
+    QCOMPARE(m_clipboard.snapshot().formats.first(), users.formats.first());
+}
+
+void TestAgent::runWithTheSidebarShownShowsNoHud()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!status()["hudShown"].toBool(), 5000); // the last message has gone
+    QVERIFY(QProcess::execute("xdotool", {"type", "--delay", "20", "Second try."}) == 0);
+    QCOMPARE(editorText(), QStringLiteral("Second try."));
+    keys("ctrl+alt+space");
+    QTRY_VERIFY(status()["sidebarVisible"].toBool());
+    QCOMPARE(m_desktop->activeWindow()->pid, m_editor.processId()); // the panel took no focus
+
+    keys("ctrl+alt+2");
+    QTRY_COMPARE_WITH_TIMEOUT(m_model.requests("/v1/chat/completions").size(), 2, 10000);
+    QVERIFY(!status()["hudShown"].toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(status()["running"].toString().isEmpty(), 10000);
+    const QJsonObject done = status();
+    QVERIFY(!done["hudShown"].toBool());
+    QCOMPARE(done["outcome"].toObject()["output"].toString(), QStringLiteral("Polished text."));
+    QCOMPARE(done["outcome"].toObject()["promptTitle"].toString(), m_promptTitle);
+    QCOMPARE(editorText(), QStringLiteral("Polished text."));
+}
+
+void TestAgent::laterLaunchShowsTheSidebar()
+{
+    keys("ctrl+alt+space");
+    QTRY_VERIFY(!status()["sidebarVisible"].toBool());
+    QCOMPARE(cli({"--show"}), 0); // handed to the running agent, which shows the sidebar
+    QTRY_VERIFY(status()["sidebarVisible"].toBool());
+    QCOMPARE(m_agent.state(), QProcess::Running);
+}
+
+QTEST_MAIN(TestAgent)
+#include "tst_agent.moc"
