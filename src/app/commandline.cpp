@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
+#include <QQuickWindow>
 #include <QStringList>
 #include <QTextStream>
 #include <QtQml/qqmlextensionplugin.h>
@@ -103,6 +104,11 @@ int runDesktop(int argc, char **argv, const QStringList &args)
     QApplication::setDesktopFileName(Config::appId());
     // An agent: it lives in the tray and its panels come and go, so closing a window never quits it.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // The panels are a few flat shapes and some text: the software renderer draws them well and keeps the
+    // agent small at rest (a GL stack would more than double its memory).
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 
     SingleInstance instance;
     if (const auto answer = instance.handOver(args)) {

@@ -42,15 +42,18 @@ QIcon trayIcon(const QColor &color)
     return icon;
 }
 
-QQuickView *panelView(QQmlEngine &engine, const QString &file, Qt::WindowFlags extra)
+QQuickView *panelView(QQmlEngine &engine, Qt::WindowFlags extra = {})
 {
-    // Frameless, above other windows, and never the focus: the user's application stays active.
+    // Frameless, above other windows, and never the focus: the user's application stays active. Panels
+    // draw their own rounded shapes on a see-through window.
     auto *view = new QQuickView(&engine, nullptr);
     view->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
                    | extra);
+    QSurfaceFormat format = view->format();
+    format.setAlphaBufferSize(8);
+    view->setFormat(format);
     view->setColor(Qt::transparent);
     view->setTitle(QStringLiteral("Scrivlo"));
-    view->setSource(kViews.resolved(QUrl(file)));
     return view;
 }
 
@@ -60,12 +63,13 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
     : QObject(parent)
     , m_services(services)
     , m_bridge({m_x11, m_x11, m_x11, m_clipboard, m_accessibility, m_screens, m_x11}, services.settings)
-    , m_sidebarView(std::make_unique<QQuickView>(&m_engine, nullptr))
+    , m_sidebarView(panelView(m_engine))
     , m_sidebar({m_bridge, m_screens, services.prompts, services.settings, services.analytics}, m_sidebarView.get())
     , m_hud(m_bridge, m_screens,
             [this](HUDController *) {
-                m_hudView.reset(panelView(m_engine, QStringLiteral("Hud.qml"), Qt::WindowTransparentForInput));
+                m_hudView.reset(panelView(m_engine, Qt::WindowTransparentForInput));
                 m_hudView->setResizeMode(QQuickView::SizeViewToRootObject);
+                m_hudView->setSource(kViews.resolved(QUrl(QStringLiteral("Hud.qml"))));
                 return m_hudView.get();
             })
     , m_windows(
@@ -92,10 +96,6 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
     expose(&m_hud, "HUDController");
     m_engine.addImportPath(QStringLiteral("qrc:/"));
 
-    m_sidebarView->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                            | Qt::WindowDoesNotAcceptFocus);
-    m_sidebarView->setColor(Qt::transparent);
-    m_sidebarView->setTitle(QStringLiteral("Scrivlo"));
     m_sidebarView->setResizeMode(QQuickView::SizeRootObjectToView);
     m_sidebarView->setSource(kViews.resolved(QUrl(QStringLiteral("Sidebar.qml"))));
 }

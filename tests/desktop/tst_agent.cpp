@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -33,8 +35,13 @@ private Q_SLOTS:
 
 private:
     int cli(const QStringList &args, const QByteArray &input = {});
-    [[nodiscard]] QJsonObject status() const { return m_instance.handOver({"--status"}).value_or(QJsonObject()); }
+    [[nodiscard]] static QJsonObject status();
     [[nodiscard]] std::optional<QString> editorText();
+    [[nodiscard]] static bool finished()
+    {
+        const QJsonObject now = status();
+        return now[QStringLiteral("launched")].toBool() && now[QStringLiteral("running")].toString().isEmpty();
+    }
     static void keys(const QString &chord)
     {
         QVERIFY(QProcess::execute("xdotool", {"key", "--clearmodifiers", chord}) == 0);
@@ -49,7 +56,6 @@ private:
     std::unique_ptr<X11Desktop> m_desktop;
     AtspiReader m_accessibility;
     QtClipboard m_clipboard;
-    SingleInstance m_instance;
     const QString m_promptTitle = DefaultPrompts::make().value(1).title;
 };
 
@@ -98,6 +104,24 @@ void TestAgent::cleanupTestCase()
         if (!process->waitForFinished(5000))
             process->kill();
     }
+}
+
+QJsonObject TestAgent::status()
+{
+    // Asked with the event loop running: the agent may be reading the clipboard this test owns.
+    QLocalSocket socket;
+    socket.connectToServer(SingleInstance::defaultPath());
+    if (!QTest::qWaitFor([&] { return socket.state() == QLocalSocket::ConnectedState; }, 5000))
+        return {};
+    socket.write("[\"--status\"]\n");
+    QByteArray answer;
+    (void)QTest::qWaitFor(
+        [&] {
+            answer += socket.readAll();
+            return answer.contains('\n');
+        },
+        5000);
+    return QJsonDocument::fromJson(answer).object();
 }
 
 int TestAgent::cli(const QStringList &args, const QByteArray &input)
@@ -150,7 +174,7 @@ void TestAgent::quietRunShowsTheHudAndPastesInPlace()
             changed += before.pixel(x, y) != during.pixel(x, y);
     QVERIFY2(changed > 1000, qPrintable(QString::number(changed)));
 
-    QTRY_VERIFY_WITH_TIMEOUT(status()["running"].toString().isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(finished(), 10000);
     const QJsonObject done = status();
     QVERIFY2(done["hudText"].toString().startsWith(QStringLiteral("Done · ~")), qPrintable(done["hudText"].toString()));
     QCOMPARE(done["outcome"].toObject()["replaced"].toBool(), true);
@@ -171,7 +195,7 @@ void TestAgent::runWithTheSidebarShownShowsNoHud()
     keys("ctrl+alt+2");
     QTRY_COMPARE_WITH_TIMEOUT(m_model.requests("/v1/chat/completions").size(), 2, 10000);
     QVERIFY(!status()["hudShown"].toBool());
-    QTRY_VERIFY_WITH_TIMEOUT(status()["running"].toString().isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(finished(), 10000);
     const QJsonObject done = status();
     QVERIFY(!done["hudShown"].toBool());
     QCOMPARE(done["outcome"].toObject()["output"].toString(), QStringLiteral("Polished text."));

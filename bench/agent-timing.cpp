@@ -1,0 +1,146 @@
+// The desktop agent as a user meets it: the time from Ctrl+Alt+2 to the answer pasted in a real GTK editor
+// (through AT-SPI, and through the copy fallback with the editor off the accessibility bus), and the
+// agent's resident memory at rest. Run by bench/agent inside a desktop session, with the environment
+// pointing the agent at a signed-in account on a scrivlo-server whose model answers at once.
+#include "desktop/singleinstance.h"
+#include "platform/linux/x11desktop.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+const QString kScrivlo = QStringLiteral(SCRIVLO_BINARY);
+
+void keys(const QString &chord)
+{
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), chord});
+}
+
+double megabytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+bool idle(const SingleInstance &agent)
+{
+    const auto status = agent.handOver({QStringLiteral("--status")});
+    return status && (*status)[QStringLiteral("launched")].toBool()
+        && (*status)[QStringLiteral("running")].toString().isEmpty();
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values[values.size() / 2];
+}
+
+// Milliseconds from the hot key to the editor's text changing, over `rounds` runs.
+QList<double> hotKeyToPaste(X11Desktop &desktop, const SingleInstance &agent, bool accessible, int rounds)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("notes.txt"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write("  Make this better. ");
+    file.close();
+    QProcess editor;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+    env.insert(QStringLiteral("GTK_USE_PORTAL"), QStringLiteral("0"));
+    if (!accessible)
+        env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1")); // off the bus: the copy path
+    editor.setProcessEnvironment(env);
+    editor.start(QStringLiteral("l3afpad"), {path});
+    const auto editorActive = [&] { return desktop.activeWindow() && desktop.activeWindow()->pid == editor.processId(); };
+    if (!QTest::qWaitFor(editorActive, 30000))
+        return {};
+    // l3afpad marks a changed text with "*" in its title: the first change after selecting is the paste.
+    const auto modified = [&] { return desktop.activeWindow() && desktop.activeWindow()->name.startsWith(u'*'); };
+    QList<double> times;
+    for (int round = 0; round < rounds; ++round) {
+        keys(QStringLiteral("ctrl+s"));
+        if (!QTest::qWaitFor([&] { return !modified(); }, 5000))
+            break;
+        keys(QStringLiteral("ctrl+a"));
+        QTest::qWait(150);
+        QElapsedTimer clock;
+        clock.start();
+        keys(QStringLiteral("ctrl+alt+2"));
+        while (!modified() && clock.elapsed() < 5000)
+            QTest::qSleep(1); // no event loop needed: the title is read from the X server
+        if (!modified())
+            break;
+        times.append(clock.nsecsElapsed() / 1e6);
+        if (!QTest::qWaitFor([&] { return idle(agent); }, 10000))
+            break;
+    }
+    editor.kill();
+    editor.waitForFinished();
+    return times;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    X11Desktop desktop;
+    SingleInstance agent;
+    const int rounds = 15;
+
+    // A first launch opens the sidebar; the measured agent is a later launch, which shows nothing.
+    QProcess first;
+    first.start(kScrivlo, {});
+    if (!QTest::qWaitFor([&] { return idle(agent); }, 20000)) {
+        std::fprintf(stderr, "agent-timing: the agent did not start\n");
+        return 1;
+    }
+    first.terminate();
+    first.waitForFinished();
+    QProcess scrivlo;
+    scrivlo.start(kScrivlo, {});
+    if (!QTest::qWaitFor([&] { return idle(agent); }, 20000))
+        return 1;
+    QTest::qWait(3000);
+    const double hiddenRss = megabytes(scrivlo.processId());
+    QProcess::execute(kScrivlo, {QStringLiteral("--show")});
+    QTest::qWait(1500);
+    keys(QStringLiteral("ctrl+alt+space"));
+    QTest::qWait(1500);
+    const double shownRss = megabytes(scrivlo.processId());
+
+    const QList<double> viaAccessibility = hotKeyToPaste(desktop, agent, true, rounds);
+    const QList<double> viaCopy = hotKeyToPaste(desktop, agent, false, rounds);
+    scrivlo.terminate();
+    scrivlo.waitForFinished();
+    if (viaAccessibility.size() < rounds || viaCopy.size() < rounds) {
+        std::fprintf(stderr, "agent-timing: runs failed (%lld and %lld of %d)\n", qint64(viaAccessibility.size()),
+                     qint64(viaCopy.size()), rounds);
+        return 1;
+    }
+    std::printf("Hot key to pasted answer (instant model, medians of %d, xdotool's own start included):\n", rounds);
+    std::printf("  through AT-SPI       %6.1f ms   (fixed waits on this path: 60 ms settle)\n", median(viaAccessibility));
+    std::printf("  through copy         %6.1f ms   (fixed waits: 60 ms settle before the copy and the paste each,\n"
+                "                                  the clipboard polled every 25 ms)\n",
+                median(viaCopy));
+    std::printf("  goal                  250.0 ms\n");
+    std::printf("Resident memory at rest (goal under 60 MiB; CopyQ is reported at about 28 MiB, Flameshot 49 MB):\n");
+    std::printf("  after start, sidebar never shown   %5.1f MiB\n", hiddenRss);
+    std::printf("  after the sidebar was shown once   %5.1f MiB\n", shownRss);
+    return 0;
+}
