@@ -6,6 +6,7 @@ set(SCRIVLO_APP_ID "app.scrivlo.Scrivlo" CACHE STRING "Application id: Secret Se
 
 set(SCRIVLO_BACKEND "" CACHE STRING "One self-hosted scrivlo-server for the hosted service, identity and database")
 set(SCRIVLO_SERVER_URL "https://scrivlo.app/" CACHE STRING "Base URL of the hosted service")
+set(SCRIVLO_UPDATE_URL "https://scrivlo.app/updates/linux.json" CACHE STRING "Update feed: the newest version and its page")
 set(SCRIVLO_HELP_URL "https://scrivlo.app/help/" CACHE STRING "Home page of the help site")
 set(SCRIVLO_SUPPORT_EMAIL "support@scrivlo.app" CACHE STRING "Support mail address")
 set(SCRIVLO_IDENTITY_URL "https://identitytoolkit.googleapis.com/v1/" CACHE STRING "Identity Toolkit base, ending in /v1/")

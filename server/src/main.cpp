@@ -67,6 +67,13 @@ int main(int argc, char **argv)
     const auto hosted = std::make_shared<Hosted>(context, upstream);
     addHostedRoutes(router, hosted);
     addPhoneRoutes(router, context, hosted);
+    // The feed the apps' update checks read: the newest version and where to get it.
+    router.add("GET", "/updates/linux.json", [&config](const httplib::Request &, httplib::Response &response) {
+        if (config.latestVersion.empty())
+            api::sendError(response, ApiError(404, "No update feed."));
+        else
+            api::send(response, 200, {{"version", config.latestVersion}, {"url", config.downloadURL}});
+    });
     router.add("GET", "/healthz", [](const httplib::Request &, httplib::Response &response) {
         api::send(response, 200, {{"status", "ok"}});
     });

@@ -112,6 +112,8 @@ std::optional<std::string> ServerConfig::parse(const std::vector<std::string> &a
         {"--upstream-key-file", [&](const std::string &v) { upstreamKeyFile = v; }},
         {"--max-text", [&](const std::string &v) { maxTextBytes = number(v); }},
         {"--database", [&](const std::string &v) { databaseURL = v; }},
+        {"--latest-version", [&](const std::string &v) { latestVersion = v; }},
+        {"--download-url", [&](const std::string &v) { downloadURL = v; }},
     };
     for (size_t i = 0; i < args.size(); i += 2) {
         const auto flag = flags.find(args[i]);
@@ -196,6 +198,8 @@ Scrivlo's own server: accounts, secure tokens and documents for the Scrivlo app.
   --upstream-model MODEL    the model hosted runs ask for (default gpt-4o-mini)
   --upstream-key-file FILE  the upstream's API key (or SCRIVLO_UPSTREAM_KEY); none for local servers
   --max-text BYTES          the longest text a hosted run accepts (default 100000)
+  --latest-version V        the newest Scrivlo version, announced to apps checking for updates
+  --download-url URL        where to get it (an https page; default: none)
   --database URL            PostgreSQL instead of SQLite ("postgresql://user@host/db" or "host=… dbname=…"),
                             so that several servers share one database; give a password through
                             SCRIVLO_DATABASE_URL or ~/.pgpass, not on the command line

@@ -29,6 +29,8 @@ struct ServerConfig
     std::string upstreamKeyFile;
     size_t maxTextBytes = 100000; // the largest text a hosted run accepts
     std::string databaseURL; // PostgreSQL connection string; empty: SQLite in the data folder
+    std::string latestVersion; // announced to apps that check for updates; empty: no update feed
+    std::string downloadURL; // where that version is to be had
 
     // Parses argv and the environment. Returns an error text for the operator, or nothing.
     std::optional<std::string> parse(const std::vector<std::string> &args);

@@ -60,6 +60,8 @@ const QList<Command> &commands()
          &keyCommand},
         {QStringLiteral("key"), QStringLiteral("key test PROVIDER"),
          QStringLiteral("Check that the provider accepts the saved key and model."), &keyCommand},
+        {QStringLiteral("update"), QStringLiteral("update"),
+         QStringLiteral("Check whether a newer Scrivlo is available."), &updateCommand},
     };
     return list;
 }

@@ -4,11 +4,13 @@
 #include "core/config.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QJsonArray>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QQuickItem>
 #include <QSystemTrayIcon>
 
@@ -144,6 +146,34 @@ void DesktopApp::finishTour()
         tour->close();
 }
 
+QCoro::Task<> DesktopApp::checkForUpdates()
+{
+    QString text;
+    std::optional<UpdateInfo> update;
+    try {
+        update = co_await m_services.updates.check();
+        text = update
+            ? QStringLiteral("Scrivlo %1 is available. You have %2.").arg(update->version, Config::appVersion())
+            : QStringLiteral("Scrivlo %1 is the newest version.").arg(Config::appVersion());
+    } catch (const std::exception &error) {
+        text = describeError(error);
+    }
+    showUpdate(text, update);
+}
+
+void DesktopApp::showUpdate(const QString &text, const std::optional<UpdateInfo> &update)
+{
+    auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Scrivlo"), text, QMessageBox::Close);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    if (update && !update->page.isEmpty()) {
+        QPushButton *open = box->addButton(QStringLiteral("Get It"), QMessageBox::AcceptRole);
+        connect(open, &QPushButton::clicked, box, [page = update->page] { QDesktopServices::openUrl(page); });
+    }
+    box->show();
+    box->raise();
+    box->activateWindow();
+}
+
 QCoro::Task<> DesktopApp::launch(bool showRequested)
 {
     co_await m_services.auth.restore();
@@ -155,6 +185,16 @@ QCoro::Task<> DesktopApp::launch(bool showRequested)
         std::fprintf(stderr, "scrivlo: global shortcuts need an X11 session; use the sidebar instead.\n");
     }
     applyPresence();
+    connect(&m_services.updates, &UpdateChecker::updateAvailable, this, [this](const UpdateInfo &update) {
+        if (m_tray->isVisible())
+            m_tray->showMessage(QStringLiteral("Scrivlo %1 is available").arg(update.version),
+                                QStringLiteral("Choose Check for Updates… in the Scrivlo menu to get it."));
+        else
+            showUpdate(
+                QStringLiteral("Scrivlo %1 is available. You have %2.").arg(update.version, Config::appVersion()),
+                update);
+    });
+    m_services.updates.start();
     m_services.analytics.log(QStringLiteral("app_open"));
     if (m_services.auth.user())
         m_model.didSignIn().then([] {}, [](const std::exception &) {});
@@ -197,12 +237,8 @@ void DesktopApp::buildTray()
         m_windows.openSettings();
     });
     settings->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
-    m_menu->addAction(QStringLiteral("Check for Updates…"), this, [] {
-        QMessageBox::information(nullptr, QStringLiteral("Scrivlo"),
-                                 QStringLiteral("This is Scrivlo %1. Updates come with the package you installed it "
-                                                "from.")
-                                     .arg(Config::appVersion()));
-    });
+    m_menu->addAction(QStringLiteral("Check for Updates…"), this,
+                      [this] { checkForUpdates().then([] {}, [](const std::exception &) {}); });
     m_menu->addSeparator();
     QAction *quit = m_menu->addAction(QStringLiteral("Quit Scrivlo"), qApp, &QCoreApplication::quit);
     quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/updatechecker.h"
 #include "desktop/appmodel.h"
 #include "desktop/desktoppresenter.h"
 #include "desktop/hotkeys.h"
@@ -43,6 +44,8 @@ private Q_SLOTS:
 
 private:
     void buildTray();
+    [[nodiscard]] QCoro::Task<> checkForUpdates();
+    void showUpdate(const QString &text, const std::optional<UpdateInfo> &update);
     void applyPresence();
     [[nodiscard]] QWindow *makeWindow(WindowManager::Kind kind, const std::optional<Prompt> &prompt);
     [[nodiscard]] QJsonObject state() const;

@@ -8,6 +8,7 @@ Services::Services()
     , prompts(auth, database)
     , analytics(settings, auth)
     , ai(settings, keychain, auth, usage)
+    , updates(settings)
 {
     auth.setDatabase(&database);
     usage.setBackend(&cloudUsage);

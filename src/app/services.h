@@ -8,6 +8,7 @@
 #include "cloud/promptstore.h"
 #include "core/aiservice.h"
 #include "core/appsettings.h"
+#include "core/updatechecker.h"
 #include "core/usageservice.h"
 
 // The application's single shared objects, created once here and handed to whoever needs them; the
@@ -28,4 +29,5 @@ public:
     PromptStore prompts;
     Analytics analytics;
     AIService ai;
+    UpdateChecker updates;
 };

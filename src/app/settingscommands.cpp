@@ -1,6 +1,7 @@
 #include "app/commandsupport.h"
 #include "app/services.h"
 #include "core/apperror.h"
+#include "core/config.h"
 
 // Where AI comes from, models, settings and keys.
 namespace Commands {
@@ -78,6 +79,22 @@ QCoro::Task<int> keyCommand(Services &services, Io &io, QStringList args)
     } else {
         usageError(QStringLiteral("unknown action \"%1\"").arg(action), usage);
     }
+    co_return 0;
+}
+
+QCoro::Task<int> updateCommand(Services &services, Io &io, QStringList args)
+{
+    if (!args.isEmpty())
+        usageError(QStringLiteral("update takes no arguments"), QStringLiteral("scrivlo update"));
+    const std::optional<UpdateInfo> update = co_await services.updates.check();
+    if (!update) {
+        io.out << "Scrivlo " << Config::appVersion() << " is the newest version.\n";
+        co_return 0;
+    }
+    io.out << "Scrivlo " << update->version << " is available (you have " << Config::appVersion() << ")";
+    if (!update->page.isEmpty())
+        io.out << ": " << update->page.toString();
+    io.out << ".\n";
     co_return 0;
 }
 

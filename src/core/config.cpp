@@ -56,6 +56,11 @@ QUrl serverEndpoint(const QString &path)
     return serverURL().resolved(QUrl(path));
 }
 
+QUrl updateFeedURL()
+{
+    return url(backendSetting("SCRIVLO_UPDATE_URL", BuildSettings::updateURL, QStringLiteral("updates/linux.json")));
+}
+
 QUrl supportURL()
 {
     return url(withTrailingSlash(setting("SCRIVLO_HELP_URL", BuildSettings::helpURL)));

@@ -12,6 +12,7 @@ namespace Config {
 // Base URLs end in "/" so that relative paths ("api/run", "accounts:signUp") resolve beneath them.
 [[nodiscard]] QUrl serverURL();
 [[nodiscard]] QUrl serverEndpoint(const QString &path); // serverURL() with "api/…" appended
+[[nodiscard]] QUrl updateFeedURL();
 [[nodiscard]] QUrl supportURL();
 [[nodiscard]] QUrl privacyURL();
 [[nodiscard]] QUrl iphoneSetupURL();

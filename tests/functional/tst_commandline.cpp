@@ -30,6 +30,7 @@ private Q_SLOTS:
     void keyWithoutSecretServiceIsReported();
     void accountPromptsRunAndStatsEndToEnd();
     void hostedRunsEndAtTheDailyLimit();
+    void updateCheckAgainstTheServer();
 
 private:
     struct Result
@@ -322,6 +323,23 @@ void TestCommandLine::hostedRunsEndAtTheDailyLimit()
     QCOMPARE(stats["usedToday"].toInt(), 50);
     QCOMPARE(stats["tokens"].toInt(), 450);
     QCOMPARE(m_server->requests("/v1/chat/completions").size(), 50);
+}
+
+void TestCommandLine::updateCheckAgainstTheServer()
+{
+    ScrivloServer announcing({"--latest-version", "999.0", "--download-url", "https://scrivlo.example/get"});
+    QVERIFY(announcing.isRunning());
+    m_env.insert("SCRIVLO_BACKEND", announcing.baseURL());
+    Result result = run({"update"});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.out.startsWith("Scrivlo 999.0 is available (you have "), qPrintable(result.out));
+    QVERIFY(result.out.endsWith("): https://scrivlo.example/get.\n"));
+
+    ScrivloServer silent; // announces nothing
+    m_env.insert("SCRIVLO_BACKEND", silent.baseURL());
+    result = run({"update"});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.err, QStringLiteral("Couldn't check for updates. Please try again later.\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -1,0 +1,88 @@
+#include "core/updatechecker.h"
+
+#include "core/apperror.h"
+#include "core/appsettings.h"
+#include "core/config.h"
+#include "core/http.h"
+
+#include <QJsonObject>
+#include <QVersionNumber>
+
+namespace {
+
+const QString kAutomaticKey = QStringLiteral("automaticallyChecksForUpdates");
+constexpr auto kFirstCheck = std::chrono::seconds(10);
+constexpr auto kInterval = std::chrono::hours(24);
+
+} // namespace
+
+UpdateChecker::UpdateChecker(AppSettings &settings, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+{
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        m_timer.start(kInterval);
+        checkQuietly().then([] {}, [](const std::exception &) {});
+    });
+}
+
+bool UpdateChecker::automatic() const
+{
+    return m_settings.value(kAutomaticKey, true).toBool();
+}
+
+void UpdateChecker::setAutomatic(bool on)
+{
+    if (on == automatic())
+        return;
+    m_settings.setValue(kAutomaticKey, on);
+    if (on)
+        start();
+    else
+        m_timer.stop();
+    Q_EMIT automaticChanged();
+}
+
+void UpdateChecker::start()
+{
+    if (automatic())
+        m_timer.start(kFirstCheck);
+}
+
+bool UpdateChecker::isNewer(const QString &candidate, const QString &current)
+{
+    qsizetype end = 0;
+    const QVersionNumber offered = QVersionNumber::fromString(candidate, &end);
+    if (offered.isNull() || end != candidate.size())
+        return false; // not a version
+    // 1.2 and 1.2.0 are the same; a development build ("dev") is older than any.
+    return QVersionNumber::fromString(current).normalized() < offered.normalized();
+}
+
+QCoro::Task<std::optional<UpdateInfo>> UpdateChecker::check()
+{
+    const HTTP::Response response
+        = co_await HTTP::json(Config::updateFeedURL(), QByteArrayLiteral("GET"), {}, std::nullopt, 30);
+    const QJsonObject feed = response.body ? response.body->toObject() : QJsonObject();
+    const QString version = feed.value(QStringLiteral("version")).toString().trimmed();
+    if (response.status != 200 || version.isEmpty())
+        throw AppError::message(QStringLiteral("Couldn't check for updates. Please try again later."));
+    if (!isNewer(version, Config::appVersion()))
+        co_return std::nullopt;
+    // Only a web page is offered to open.
+    QUrl page(feed.value(QStringLiteral("url")).toString(), QUrl::StrictMode);
+    if (page.scheme() != u"https" && page.scheme() != u"http")
+        page = QUrl();
+    co_return UpdateInfo{version, page};
+}
+
+QCoro::Task<> UpdateChecker::checkQuietly()
+{
+    if (!automatic())
+        co_return;
+    const std::optional<UpdateInfo> update = co_await check();
+    if (update && update->version != m_announced) {
+        m_announced = update->version;
+        Q_EMIT updateAvailable(*update);
+    }
+}
