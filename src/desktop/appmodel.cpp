@@ -15,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 namespace {
 
@@ -118,6 +119,8 @@ QCoro::Task<> AppModel::run(Prompt prompt, bool fromHotkey, std::optional<QStrin
     setNotice({});
     const bool useScratch = !fromHotkey && m_scratchOpen && !m_scratchText.trimmed().isEmpty();
     setRunningID(prompt.id);
+    // Whatever happens below, the run ends.
+    const auto finished = qScopeGuard([this] { setRunningID(std::nullopt); });
 
     QString input;
     std::optional<QString> appName;
@@ -130,13 +133,11 @@ QCoro::Task<> AppModel::run(Prompt prompt, bool fromHotkey, std::optional<QStrin
                 Q_EMIT accessibilityOKChanged();
             }
             fail(QStringLiteral("Scrivlo needs Accessibility access to read your selected text."), quiet);
-            setRunningID(std::nullopt);
             co_return;
         }
         const std::optional<QString> captured = co_await m_parts.bridge.captureSelection();
         if (!captured || captured->trimmed().isEmpty()) {
             fail(QStringLiteral("Select some text in any app first, then pick a prompt."), quiet);
-            setRunningID(std::nullopt);
             co_return;
         }
         input = *captured;
@@ -175,8 +176,7 @@ QCoro::Task<> AppModel::run(Prompt prompt, bool fromHotkey, std::optional<QStrin
         bool replaced = false;
         if (!useScratch && m_parts.settings.autoReplace())
             replaced = co_await m_parts.bridge.replaceSelection(paste);
-        setOutcome(RunOutcome{prompt.title, result.output, useScratch ? std::nullopt : appName, replaced, !useScratch,
-                              result.secondsSaved});
+        setOutcome(RunOutcome{prompt.title, result.output, appName, replaced, !useScratch, result.secondsSaved});
         if (quiet && replaced) {
             m_parts.presenter.showHud(
                 {QStringLiteral("Done · ~") + TimeSaved::format(result.secondsSaved) + QStringLiteral(" saved"),
@@ -186,11 +186,10 @@ QCoro::Task<> AppModel::run(Prompt prompt, bool fromHotkey, std::optional<QStrin
             m_parts.presenter.showHud({QStringLiteral("Done"), kDoneSymbol, false, kShortHud});
             m_parts.presenter.showSidebar(kFromRun);
         }
-        QString source = via.value_or(QString());
-        if (source.isEmpty())
-            source = useScratch ? QStringLiteral("scratchpad")
-                : fromHotkey    ? QStringLiteral("hotkey")
-                                : QStringLiteral("sidebar");
+        const QString source = via ? *via
+            : useScratch           ? QStringLiteral("scratchpad")
+            : fromHotkey           ? QStringLiteral("hotkey")
+                                   : QStringLiteral("sidebar");
         m_parts.events.log(QStringLiteral("prompt_run"),
                            {{QStringLiteral("prompt"), prompt.templateKey.value_or(QStringLiteral("custom"))},
                             {QStringLiteral("source"), source},
@@ -200,7 +199,6 @@ QCoro::Task<> AppModel::run(Prompt prompt, bool fromHotkey, std::optional<QStrin
                             {QStringLiteral("duration_ms"), clock.elapsed()},
                             {QStringLiteral("input_words"), wordCount(input)}});
     }
-    setRunningID(std::nullopt);
 }
 
 void AppModel::runPrompt(int index)
