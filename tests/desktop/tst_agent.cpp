@@ -104,6 +104,8 @@ void TestAgent::cleanupTestCase()
         if (!process->waitForFinished(5000))
             process->kill();
     }
+    if (m_server)
+        cli({"account", "signout"}); // the session's keyring is shared with the other tests
 }
 
 QJsonObject TestAgent::status()
