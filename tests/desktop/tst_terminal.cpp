@@ -110,6 +110,21 @@ void TestTerminal::neverInterruptsTheProgram()
     runTask(bridge.undoLastPaste()); // no undo in a terminal: Ctrl+Z would stop the program
     QVERIFY(running());
 
+    if (keys == TextBridge::Keys::Terminal) {
+        // The user copies in the terminal itself; an answer pasted with the clipboard left as it ends must
+        // still win over the terminal's newer claim of the clipboard.
+        QVERIFY(QProcess::execute("xdotool", {"key", "--clearmodifiers", "ctrl+shift+c"}) == 0);
+        QTRY_COMPARE(m_clipboard.text(), QStringLiteral("select"));
+        m_settings->setRestoreClipboard(false);
+        QVERIFY(runTask(bridge.replaceSelection(QStringLiteral("again"))));
+        m_settings->setRestoreClipboard(true);
+        QTest::qWait(300); // the terminal fetches the answer from us
+        QVERIFY(QProcess::execute("xdotool", {"key", "--clearmodifiers", "Return"}) == 0);
+        QTRY_COMPARE(QFile(output).size(), qint64(13));
+        QVERIFY(written.seek(0));
+        QCOMPARE(written.readAll(), QByteArray("answer\nagain\n"));
+    }
+
     window.kill();
     window.waitForFinished();
 }
