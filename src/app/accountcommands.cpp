@@ -3,6 +3,7 @@
 #include "core/apperror.h"
 #include "core/fmt.h"
 #include "core/timesaved.h"
+#include "desktop/singleinstance.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -40,6 +41,16 @@ QCoro::Task<int> statsCommand(Services &services, Io &io, QStringList args)
     co_return 0;
 }
 
+namespace {
+
+// A Scrivlo running on the desktop takes up the new account (or none) at once.
+void tellRunningScrivlo()
+{
+    (void)SingleInstance().handOver({QStringLiteral("--account-changed")}, 1000);
+}
+
+} // namespace
+
 QCoro::Task<int> accountCommand(Services &services, Io &io, QStringList args)
 {
     const QString usage = QStringLiteral("scrivlo account signup|signin|signout|status|reset-password [OPTION…]");
@@ -60,6 +71,7 @@ QCoro::Task<int> accountCommand(Services &services, Io &io, QStringList args)
                              password());
         services.analytics.log(QStringLiteral("sign_up"), {{QStringLiteral("method"), QStringLiteral("email")}});
         co_await signedInStart(services);
+        tellRunningScrivlo();
     } else if (action == u"signin") {
         const auto values = options(args, {QStringLiteral("--email")}, usage);
         if (!values.contains(QStringLiteral("--email")))
@@ -67,6 +79,7 @@ QCoro::Task<int> accountCommand(Services &services, Io &io, QStringList args)
         co_await auth.signIn(values.value(QStringLiteral("--email")), password());
         services.analytics.log(QStringLiteral("login"), {{QStringLiteral("method"), QStringLiteral("email")}});
         co_await signedInStart(services);
+        tellRunningScrivlo();
     } else if (action == u"reset-password") {
         const auto values = options(args, {QStringLiteral("--email")}, usage);
         if (!values.contains(QStringLiteral("--email")))
@@ -80,6 +93,7 @@ QCoro::Task<int> accountCommand(Services &services, Io &io, QStringList args)
         co_await auth.signOut();
         services.prompts.clear();
         services.usage.clear();
+        tellRunningScrivlo();
         io.out << "Signed out.\n";
         co_return 0;
     } else if (action == u"status") {

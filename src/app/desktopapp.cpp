@@ -269,9 +269,21 @@ void DesktopApp::applyPresence()
     connect(&settings, &AppSettings::showInDockChanged, this, showInTaskbar, Qt::QueuedConnection);
 }
 
+QCoro::Task<> DesktopApp::accountChanged()
+{
+    const bool changed = co_await m_services.auth.reload();
+    if (!changed)
+        co_return;
+    m_model.forgetAccount();
+    if (m_services.auth.user())
+        co_await m_model.didSignIn();
+}
+
 QJsonObject DesktopApp::handleLaunch(const QStringList &arguments)
 {
-    if (!arguments.contains(QStringLiteral("--status")))
+    if (arguments.contains(QStringLiteral("--account-changed")))
+        accountChanged().then([] {}, [](const std::exception &) {});
+    else if (!arguments.contains(QStringLiteral("--status")))
         m_sidebar.show(m_services.settings.showInDock() ? QStringLiteral("dock") : QStringLiteral("reopen"));
     return state();
 }
@@ -280,6 +292,8 @@ QJsonObject DesktopApp::state() const
 {
     const Notice &notice = m_model.notice();
     return {{QStringLiteral("launched"), m_launched},
+            {QStringLiteral("signedIn"), m_services.auth.isSignedIn()},
+            {QStringLiteral("prompts"), m_services.prompts.prompts().size()},
             {QStringLiteral("sidebarVisible"), m_sidebar.isVisible()},
             {QStringLiteral("hudShown"), m_hud.isShown()},
             {QStringLiteral("hudText"), m_hud.text()},

@@ -45,6 +45,7 @@ private Q_SLOTS:
 private:
     void buildTray();
     [[nodiscard]] QCoro::Task<> checkForUpdates();
+    [[nodiscard]] QCoro::Task<> accountChanged();
     void showUpdate(const QString &text, const std::optional<UpdateInfo> &update);
     void applyPresence();
     [[nodiscard]] QWindow *makeWindow(WindowManager::Kind kind, const std::optional<Prompt> &prompt);

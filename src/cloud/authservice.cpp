@@ -124,6 +124,22 @@ QCoro::Task<> AuthService::storeTokens(QJsonObject response)
     m_expiry = m_now().addSecs(lifetime(response, u"expiresIn"));
 }
 
+QCoro::Task<bool> AuthService::reload()
+{
+    m_settings.reload();
+    const auto refreshToken = co_await m_secrets.get(kRefreshKey);
+    std::optional<AuthUser> stored;
+    if (refreshToken && !refreshToken->isEmpty())
+        stored = AuthUser::fromJson(m_settings.value(kUserKey).toByteArray());
+    if (stored == m_user)
+        co_return false;
+    m_user = stored;
+    m_idToken.clear(); // a token of the account before
+    m_expiry = QDateTime();
+    Q_EMIT userChanged();
+    co_return true;
+}
+
 void AuthService::persist(const AuthUser &user)
 {
     const bool changed = m_user != user;

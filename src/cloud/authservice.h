@@ -47,6 +47,9 @@ public:
     void setDatabase(Firestore *database) { m_database = database; }
     // Restores the user when a refresh token is stored; sends nothing.
     [[nodiscard]] QCoro::Task<> restore();
+    // Takes up the stored session again, as another process (the command line) may have changed it;
+    // true when the signed-in account is now another one, or none.
+    [[nodiscard]] QCoro::Task<bool> reload();
 
     [[nodiscard]] const std::optional<AuthUser> &user() const { return m_user; }
     [[nodiscard]] bool isSignedIn() const { return m_user.has_value(); }

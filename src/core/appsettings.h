@@ -80,6 +80,8 @@ public:
     [[nodiscard]] QVariant value(const QString &key, const QVariant &fallback = {}) const;
     void setValue(const QString &key, const QVariant &value);
     void remove(const QString &key);
+    // Reads the plain keys again from the file, as another process may have written it.
+    void reload() { m_store.sync(); }
 
     // The persisted fields as text, for the command line: keys in declaration order, booleans as
     // true/false. setText answers false for an unknown key or a value of the wrong type, changing nothing.

@@ -279,6 +279,11 @@ QCoro::Task<> AppModel::signOut()
 {
     m_parts.events.log(QStringLiteral("logout"));
     co_await m_parts.auth.signOut();
+    forgetAccount();
+}
+
+void AppModel::forgetAccount()
+{
     m_parts.prompts.clear();
     m_parts.usage.clear();
     setOutcome(std::nullopt);

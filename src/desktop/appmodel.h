@@ -94,6 +94,8 @@ public:
 
     [[nodiscard]] QCoro::Task<> didSignIn();
     [[nodiscard]] QCoro::Task<> signOut();
+    // What signing out leaves behind in this process, when the account was signed out elsewhere.
+    void forgetAccount();
     // Throws AppError; nothing changes unless the server deleted the account.
     [[nodiscard]] QCoro::Task<> deleteAccount();
 

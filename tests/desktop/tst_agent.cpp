@@ -32,6 +32,7 @@ private Q_SLOTS:
     void quietRunShowsTheHudAndPastesInPlace();
     void runWithTheSidebarShownShowsNoHud();
     void laterLaunchShowsTheSidebar();
+    void accountChangesOnTheCommandLineReachTheAgent();
 
 private:
     int cli(const QStringList &args, const QByteArray &input = {});
@@ -212,6 +213,19 @@ void TestAgent::laterLaunchShowsTheSidebar()
     QCOMPARE(cli({"--show"}), 0); // handed to the running agent, which shows the sidebar
     QTRY_VERIFY(status()["sidebarVisible"].toBool());
     QCOMPARE(m_agent.state(), QProcess::Running);
+}
+
+void TestAgent::accountChangesOnTheCommandLineReachTheAgent()
+{
+    QVERIFY(status()["signedIn"].toBool());
+    QCOMPARE(cli({"account", "signout"}), 0);
+    QTRY_VERIFY(!status()["signedIn"].toBool());
+    QCOMPARE(status()["prompts"].toInt(), 0);
+    QVERIFY(status()["outcome"].toObject().isEmpty());
+
+    QCOMPARE(cli({"account", "signin", "--email", "ada@example.org"}, "secret-1\n"), 0);
+    QTRY_VERIFY(status()["signedIn"].toBool());
+    QTRY_COMPARE(status()["prompts"].toInt(), 10);
 }
 
 QTEST_MAIN(TestAgent)
