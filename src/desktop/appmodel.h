@@ -86,6 +86,7 @@ public:
     [[nodiscard]] QCoro::Task<> run(Prompt prompt, bool fromHotkey, std::optional<QString> via = std::nullopt);
     // The hot keys: starts the prompt at `index` of the list and returns at once.
     Q_INVOKABLE void runPrompt(int index);
+    // The sidebar's prompt list: the same run, started inside the sidebar.
     Q_INVOKABLE void runPromptFromSidebar(int index);
 
     [[nodiscard]] QCoro::Task<> replaceWithOutcome();
@@ -115,7 +116,6 @@ public:
     [[nodiscard]] bool accessibilityOK() const { return m_accessibilityOK; }
     [[nodiscard]] SettingsTab settingsTab() const { return m_settingsTab; }
     void setSettingsTab(SettingsTab tab);
-    [[nodiscard]] bool refreshTimerRunning() const { return m_promptRefreshTimer != nullptr; }
 
 Q_SIGNALS:
     void runningIDChanged();

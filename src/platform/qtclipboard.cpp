@@ -1,8 +1,11 @@
 #include "platform/qtclipboard.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMimeData>
+
+#include <functional>
 
 namespace {
 
@@ -14,6 +17,19 @@ bool isSelectionPlumbing(const QString &format)
                                       QStringLiteral("MULTIPLE"), QStringLiteral("SAVE_TARGETS"),
                                       QStringLiteral("DELETE"),   QStringLiteral("application/x-qt-image")};
     return plumbing.contains(format);
+}
+
+// Qt claims the clipboard with the last X time it has seen. When another program took the clipboard a
+// moment ago and Qt has not handled that news yet, the X server ignores the claim (and a paste would insert
+// the other program's text): the pending events bring Qt's time up to date, then the claim is made again.
+void claim(const std::function<QMimeData *()> &content)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setMimeData(content(), QClipboard::Clipboard);
+    if (clipboard->ownsClipboard())
+        return;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    clipboard->setMimeData(content(), QClipboard::Clipboard);
 }
 
 } // namespace
@@ -46,10 +62,12 @@ void QtClipboard::restore(const ClipboardSnapshot &snapshot)
         QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
         return;
     }
-    auto *data = new QMimeData;
-    for (const auto &[format, bytes] : snapshot.formats)
-        data->setData(format, bytes);
-    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+    claim([&snapshot] {
+        auto *data = new QMimeData;
+        for (const auto &[format, bytes] : snapshot.formats)
+            data->setData(format, bytes);
+        return data;
+    });
 }
 
 std::optional<QString> QtClipboard::text() const
@@ -62,5 +80,9 @@ std::optional<QString> QtClipboard::text() const
 
 void QtClipboard::setText(const QString &text)
 {
-    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+    claim([&text] {
+        auto *data = new QMimeData;
+        data->setText(text);
+        return data;
+    });
 }
