@@ -32,6 +32,7 @@ private Q_SLOTS:
     void quietRunShowsTheHudAndPastesInPlace();
     void runWithTheSidebarShownShowsNoHud();
     void laterLaunchShowsTheSidebar();
+    void trayIconAndMenu();
     void accountChangesOnTheCommandLineReachTheAgent();
 
 private:
@@ -47,11 +48,20 @@ private:
     {
         QVERIFY(QProcess::execute("xdotool", {"key", "--clearmodifiers", chord}) == 0);
     }
+    // The tray's panel window, which holds the icons.
+    [[nodiscard]] static QString trayPanel()
+    {
+        QProcess search;
+        search.start("xdotool", {"search", "--classname", "^panel$"});
+        search.waitForFinished();
+        return QString::fromLatin1(search.readAllStandardOutput()).section(u'\n', 0, 0);
+    }
 
     QTemporaryDir m_home;
     LoopbackServer m_model;
     std::unique_ptr<ScrivloServer> m_server;
     QProcessEnvironment m_env;
+    QProcess m_tray;
     QProcess m_agent;
     QProcess m_editor;
     std::unique_ptr<X11Desktop> m_desktop;
@@ -89,6 +99,13 @@ void TestAgent::initTestCase()
     m_desktop = std::make_unique<X11Desktop>();
     QVERIFY(startGtkEditor(m_editor, m_home.filePath("notes.txt"), "  Make this better. ", *m_desktop));
 
+    // A system tray along the top edge of the screen, which windows leave free.
+    m_tray.start("trayer",
+                 {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24", "--SetDockType",
+                  "true", "--SetPartialStrut", "true"});
+    QVERIFY(m_tray.waitForStarted());
+    QTRY_VERIFY(!trayPanel().isEmpty());
+
     m_agent.setProcessEnvironment(m_env);
     m_agent.setProcessChannelMode(QProcess::ForwardedChannels);
     m_agent.start(QStringLiteral(SCRIVLO_BINARY), {});
@@ -100,7 +117,7 @@ void TestAgent::initTestCase()
 
 void TestAgent::cleanupTestCase()
 {
-    for (QProcess *process : {&m_agent, &m_editor}) {
+    for (QProcess *process : {&m_agent, &m_editor, &m_tray}) {
         process->terminate();
         if (!process->waitForFinished(5000))
             process->kill();
@@ -215,6 +232,29 @@ void TestAgent::laterLaunchShowsTheSidebar()
     QCOMPARE(m_agent.state(), QProcess::Running);
 }
 
+void TestAgent::trayIconAndMenu()
+{
+    QTRY_VERIFY(status()["trayIcon"].toBool());
+    const bool visible = status()["sidebarVisible"].toBool();
+    const auto clickIcon = [](const QString &button) {
+        return QProcess::execute("xdotool", {"mousemove", "--window", trayPanel(), "12", "12", "click", button});
+    };
+    QCOMPARE(clickIcon("1"), 0); // a click shows or hides the sidebar
+    QTRY_COMPARE(status()["sidebarVisible"].toBool(), !visible);
+    QTest::qWait(600); // not a double-click
+    QCOMPARE(clickIcon("1"), 0);
+    QTRY_COMPARE(status()["sidebarVisible"].toBool(), visible);
+
+    QCOMPARE(clickIcon("3"), 0); // the menu: Show Sidebar, Take the Tour…, New Prompt…, Stats…
+    QTest::qWait(300);
+    for (const char *key : {"Down", "Down", "Down", "Down", "Return"})
+        keys(QString::fromLatin1(key));
+    QTRY_VERIFY(status()["settingsOpen"].toBool());
+    QCOMPARE(status()["settingsTab"].toString(), QStringLiteral("stats"));
+    keys("ctrl+alt+space"); // the settings window took the focus; the agent keeps working
+    QTRY_VERIFY(status()["sidebarVisible"].toBool() != visible);
+}
+
 void TestAgent::accountChangesOnTheCommandLineReachTheAgent()
 {
     QVERIFY(status()["signedIn"].toBool());
@@ -222,6 +262,7 @@ void TestAgent::accountChangesOnTheCommandLineReachTheAgent()
     QTRY_VERIFY(!status()["signedIn"].toBool());
     QCOMPARE(status()["prompts"].toInt(), 0);
     QVERIFY(status()["outcome"].toObject().isEmpty());
+    QVERIFY(!status()["settingsOpen"].toBool()); // the settings window of the account closed with it
 
     QCOMPARE(cli({"account", "signin", "--email", "ada@example.org"}, "secret-1\n"), 0);
     QTRY_VERIFY(status()["signedIn"].toBool());
