@@ -176,7 +176,6 @@ void DesktopApp::showUpdate(const QString &text, const std::optional<UpdateInfo>
 
 QCoro::Task<> DesktopApp::launch(bool showRequested)
 {
-    co_await m_services.auth.restore();
     buildTray();
     if (m_x11.isAvailable()) {
         m_hotkeys.registerAll(
@@ -195,6 +194,9 @@ QCoro::Task<> DesktopApp::launch(bool showRequested)
                 update);
     });
     m_services.updates.start();
+    // The stored session comes from the keyring, which may first ask to be unlocked: the tray and the hot
+    // keys are there already meanwhile.
+    co_await m_services.auth.restore();
     m_services.analytics.log(QStringLiteral("app_open"));
     if (m_services.auth.user())
         m_model.didSignIn().then([] {}, [](const std::exception &) {});
