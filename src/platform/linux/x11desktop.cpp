@@ -80,21 +80,22 @@ std::optional<AppHandle> X11Desktop::describe(xcb_window_t window) const
         return std::nullopt; // window managers set 0 between two windows
     AppHandle app;
     app.window = window;
-    // Only a window the window manager manages is asked of the X server: the active-window property can
+    // The X server is asked only about a window the window manager manages: the active-window property can
     // still name a window that is gone, whose id a new client already uses for something else.
-    if (!property(window, atom("WM_STATE"), XCB_ATOM_ANY).isEmpty())
-        app.pid = pidOf(window);
+    app.pid = pidOf(window, !property(window, atom("WM_STATE"), XCB_ATOM_ANY).isEmpty());
     const QList<QByteArray> classes = property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
     app.windowClass = QString::fromLocal8Bit(classes.value(1).isEmpty() ? classes.value(0) : classes.value(1));
     app.name = QString::fromUtf8(property(window, atom("_NET_WM_NAME"), atom("UTF8_STRING")));
     return app;
 }
 
-qint64 X11Desktop::pidOf(xcb_window_t window) const
+qint64 X11Desktop::pidOf(xcb_window_t window, bool askServer) const
 {
     const QByteArray pid = property(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
     if (pid.size() >= 4)
         return *reinterpret_cast<const uint32_t *>(pid.constData());
+    if (!askServer)
+        return 0;
     xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
     Freed ids{xcb_res_query_client_ids_reply(m_connection, xcb_res_query_client_ids(m_connection, 1, &spec), nullptr)};
     if (!ids)

@@ -44,9 +44,9 @@ public:
 private:
     [[nodiscard]] xcb_atom_t atom(const char *name) const;
     [[nodiscard]] std::optional<AppHandle> describe(xcb_window_t window) const;
-    // From _NET_WM_PID, else from the X server's record of the client (windows such as selection owners
-    // carry no _NET_WM_PID); 0 when neither knows.
-    [[nodiscard]] qint64 pidOf(xcb_window_t window) const;
+    // From _NET_WM_PID, else (with askServer) from the X server's record of the client: windows such as
+    // selection owners carry no _NET_WM_PID. 0 when neither knows.
+    [[nodiscard]] qint64 pidOf(xcb_window_t window, bool askServer = true) const;
     [[nodiscard]] QByteArray property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type) const;
     [[nodiscard]] xcb_keycode_t keycode(uint32_t keysym) const;
     void fakeKey(uint8_t type, xcb_keycode_t code);
