@@ -304,5 +304,5 @@ QJsonObject DesktopApp::state() const
             {QStringLiteral("hudText"), m_hud.text()},
             {QStringLiteral("running"), m_model.runningID().value_or(QString())},
             {QStringLiteral("notice"), notice.text},
-            {QStringLiteral("outcome"), QJsonObject::fromVariantMap(m_model.property("outcome").toMap())}};
+            {QStringLiteral("outcome"), QJsonObject::fromVariantMap(m_model.outcomeMap())}};
 }

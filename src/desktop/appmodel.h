@@ -105,6 +105,8 @@ public:
 
     [[nodiscard]] const std::optional<QString> &runningID() const { return m_runningID; }
     [[nodiscard]] const std::optional<RunOutcome> &outcome() const { return m_outcome; }
+    // The outcome as the views and the status read it; empty without one.
+    [[nodiscard]] QVariantMap outcomeMap() const;
     [[nodiscard]] const Notice &notice() const { return m_notice; }
     void setNotice(Notice notice);
     [[nodiscard]] QString search() const { return m_search; }
@@ -135,7 +137,6 @@ private:
     void fail(const QString &text, bool quiet);
 
     [[nodiscard]] QString runningIDText() const { return m_runningID.value_or(QString()); }
-    [[nodiscard]] QVariantMap outcomeMap() const;
     [[nodiscard]] QString noticeKind() const;
     [[nodiscard]] QString noticeText() const { return m_notice.text; }
     [[nodiscard]] QString settingsTabText() const { return SettingsTabs::rawValue(m_settingsTab); }

@@ -8,9 +8,9 @@
 #include "desktop/appmodel.h"
 #include "desktop/presenter.h"
 #include "desktop/textbridge.h"
+#include "fakeplatform.h"
 #include "fakes.h"
 #include "loopbackserver.h"
-#include "platform/fake/fakedesktop.h"
 #include "taskrunner.h"
 
 #include <QCoro/QCoroTimer>
@@ -139,13 +139,7 @@ private:
     std::unique_ptr<Firestore> m_database;
     std::unique_ptr<PromptStore> m_prompts;
     std::unique_ptr<UsageService> m_usage;
-    FakeWindows m_windows;
-    FakeInput m_input;
-    FakeModifiers m_modifiers;
-    FakeClipboard m_clipboard;
-    FakeAccessibility m_accessibility;
-    FakeScreens m_screens;
-    FakePrimary m_primary;
+    FakePlatform m_fake;
     std::unique_ptr<TextBridge> m_bridge;
     FakeRunner m_runner;
     FakePresenter m_presenter;
@@ -164,19 +158,17 @@ void TestAppModel::init()
     m_database = std::make_unique<Firestore>(*m_auth);
     m_prompts = std::make_unique<PromptStore>(*m_auth, *m_database);
     m_usage = std::make_unique<UsageService>();
-    m_windows.active = kEditor;
-    m_windows.gone.clear();
-    m_input.chords.clear();
+    m_fake.windows.active = kEditor;
+    m_fake.windows.gone.clear();
+    m_fake.input.chords.clear();
     m_pasted.clear();
-    m_input.onChord = [this](const FakeInput::Chord &chord) {
+    m_fake.input.onChord = [this](const FakeInput::Chord &chord) {
         if (chord.key == Qt::Key_V)
-            m_pasted.append(m_clipboard.text().value_or(QString()));
+            m_pasted.append(m_fake.clipboard.text().value_or(QString()));
     };
-    m_accessibility = FakeAccessibility();
-    m_accessibility.byPid[kEditor.pid].selectedText = kSelection;
-    m_bridge = std::make_unique<TextBridge>(
-        TextBridge::Platform{m_windows, m_input, m_modifiers, m_clipboard, m_accessibility, m_screens, m_primary},
-        *m_settings);
+    m_fake.accessibility = FakeAccessibility();
+    m_fake.accessibility.byPid[kEditor.pid].selectedText = kSelection;
+    m_bridge = std::make_unique<TextBridge>(m_fake.parts(), *m_settings);
     m_runner = FakeRunner();
     m_presenter = FakePresenter();
     m_events = FakeEvents();
@@ -262,7 +254,7 @@ void TestAppModel::hotKeyRun()
     m_presenter.visible = sidebarVisible;
     m_settings->setAutoReplace(autoReplace);
     if (appQuits)
-        m_runner.during = [this] { m_windows.gone.append(kEditor); };
+        m_runner.during = [this] { m_fake.windows.gone.append(kEditor); };
 
     m_model->runPrompt(1);
     QTRY_VERIFY(!m_model->runningID());
@@ -334,9 +326,9 @@ void TestAppModel::failures()
     m_events.events.clear();
 
     if (situation == u"untrusted")
-        m_accessibility.trusted = false;
+        m_fake.accessibility.trusted = false;
     if (situation == u"blank")
-        m_accessibility.byPid[kEditor.pid].selectedText = QStringLiteral(" \n"); // and the copy gets nothing
+        m_fake.accessibility.byPid[kEditor.pid].selectedText = QStringLiteral(" \n"); // and the copy gets nothing
     if (situation == u"limit")
         m_runner.failure = AppError::limit(notice.text);
     if (situation == u"offline")
@@ -379,10 +371,10 @@ void TestAppModel::scratchPadOnlyFromTheSidebar()
     runTask(m_model->run(prompt(0, "Fix"), true)); // a hot key always takes the selection
     QCOMPARE(m_runner.texts.last(), QStringLiteral("two words"));
 
-    m_input.chords.clear();
+    m_fake.input.chords.clear();
     runTask(m_model->run(prompt(0, "Fix"), false, QStringLiteral("selection_button")));
     QCOMPARE(m_runner.texts.last(), QStringLiteral("typed text"));
-    QVERIFY(m_input.chords.isEmpty()); // nothing pasted anywhere
+    QVERIFY(m_fake.input.chords.isEmpty()); // nothing pasted anywhere
     QCOMPARE(m_model->outcome(), (RunOutcome{"Fix", "Rewritten.", std::nullopt, false, false, 300}));
     QCOMPARE(m_events.events.last().second.value("source").toString(), QStringLiteral("selection_button"));
     QCOMPARE(m_events.events.last().second.value("input_words").toLongLong(), 2);
@@ -413,14 +405,14 @@ void TestAppModel::resultCardButtons()
     QVERIFY(m_model->outcome()->replaced);
 
     runTask(m_model->undoOutcome());
-    QCOMPARE(m_input.chords.last().key, Qt::Key_Z);
+    QCOMPARE(m_fake.input.chords.last().key, Qt::Key_Z);
     QVERIFY(!m_model->outcome()->replaced);
 
     runTask(m_model->replaceWithOutcome());
-    m_windows.gone.append(kEditor);
-    const int chords = int(m_input.chords.size());
+    m_fake.windows.gone.append(kEditor);
+    const int chords = int(m_fake.input.chords.size());
     runTask(m_model->undoOutcome()); // the application quit: nothing sent, the card still says undone
-    QCOMPARE(m_input.chords.size(), chords);
+    QCOMPARE(m_fake.input.chords.size(), chords);
     QVERIFY(!m_model->outcome()->replaced);
 
     m_model->useOutcomeAsInput();

@@ -59,7 +59,8 @@ void TestDesktopBridge::initTestCase()
     QVERIFY(startGtkEditor(m_editor, m_dir.filePath("notes.txt"), "  Hello world ", *m_desktop));
     QCOMPARE(m_desktop->activeWindow()->windowClass, QStringLiteral("L3afpad"));
     m_bridge = std::make_unique<TextBridge>(
-        TextBridge::Platform{*m_desktop, *m_desktop, *m_desktop, m_clipboard, m_accessibility, m_screens, *m_desktop}, *m_settings);
+        TextBridge::Platform{*m_desktop, *m_desktop, *m_desktop, m_clipboard, m_accessibility, m_screens, *m_desktop},
+        *m_settings);
     QCOMPARE(m_bridge->lastApp()->pid, m_editor.processId());
 }
 

@@ -7,8 +7,8 @@
 #include "desktop/sidebarcontroller.h"
 #include "desktop/textbridge.h"
 #include "desktop/windowmanager.h"
+#include "fakeplatform.h"
 #include "fakes.h"
-#include "platform/fake/fakedesktop.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -56,13 +56,7 @@ private:
     std::unique_ptr<AuthService> m_auth;
     std::unique_ptr<Firestore> m_database;
     std::unique_ptr<PromptStore> m_prompts;
-    FakeWindows m_windows;
-    FakeInput m_input;
-    FakeModifiers m_modifiers;
-    FakeClipboard m_clipboard;
-    FakeAccessibility m_accessibility;
-    FakeScreens m_screens;
-    FakePrimary m_primary;
+    FakePlatform m_fake;
     std::unique_ptr<TextBridge> m_bridge;
     RecordedEvents m_events;
     std::unique_ptr<QWindow> m_panel;
@@ -75,19 +69,17 @@ void TestPanels::init()
     m_auth = std::make_unique<AuthService>(*m_settings, m_secrets);
     m_database = std::make_unique<Firestore>(*m_auth);
     m_prompts = std::make_unique<PromptStore>(*m_auth, *m_database);
-    m_windows.active = AppHandle{11, 1001, "L3afpad", "notes.txt"};
+    m_fake.windows.active = AppHandle{11, 1001, "L3afpad", "notes.txt"};
     // Two screens side by side; the pointer on the first. Accessibility answers nothing, so the working
     // screen is the pointer's.
-    m_screens.rects = {QRect(0, 0, 1440, 930), QRect(1440, 0, 1920, 1080)};
-    m_screens.available = {QRect(0, 30, 1440, 900), QRect(1440, 0, 1920, 1040)};
-    m_screens.mouse = QPoint(100, 100);
-    m_bridge = std::make_unique<TextBridge>(
-        TextBridge::Platform{m_windows, m_input, m_modifiers, m_clipboard, m_accessibility, m_screens, m_primary},
-        *m_settings);
+    m_fake.screens.rects = {QRect(0, 0, 1440, 930), QRect(1440, 0, 1920, 1080)};
+    m_fake.screens.available = {QRect(0, 30, 1440, 900), QRect(1440, 0, 1920, 1040)};
+    m_fake.screens.mouse = QPoint(100, 100);
+    m_bridge = std::make_unique<TextBridge>(m_fake.parts(), *m_settings);
     m_events = RecordedEvents();
     m_panel = std::make_unique<QWindow>();
     m_sidebar = std::make_unique<SidebarController>(
-        SidebarController::Parts{*m_bridge, m_screens, *m_prompts, *m_settings, m_events}, m_panel.get());
+        SidebarController::Parts{*m_bridge, m_fake.screens, *m_prompts, *m_settings, m_events}, m_panel.get());
 }
 
 void TestPanels::cleanup()
@@ -169,7 +161,7 @@ void TestPanels::hudReplacesAndKeepsItsOwnTimer()
 {
     QCOMPARE(HUDController::frame(QSize(200, 40), QRect(0, 30, 1440, 900)), QRect(620, 818, 200, 40));
 
-    HUDController hud(*m_bridge, m_screens, [](HUDController *) {
+    HUDController hud(*m_bridge, m_fake.screens, [](HUDController *) {
         auto *panel = new QWindow;
         panel->resize(200, 40);
         return panel;

@@ -1,7 +1,7 @@
 #include "core/appsettings.h"
 #include "desktop/textbridge.h"
+#include "fakeplatform.h"
 #include "fakes.h"
-#include "platform/fake/fakedesktop.h"
 #include "taskrunner.h"
 
 #include <QElapsedTimer>
@@ -48,20 +48,14 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     MemorySecretStore m_secrets;
     std::unique_ptr<AppSettings> m_settings;
-    std::unique_ptr<FakeWindows> m_windows;
-    std::unique_ptr<FakeInput> m_input;
-    std::unique_ptr<FakeModifiers> m_modifiers;
-    std::unique_ptr<FakeClipboard> m_clipboard;
-    std::unique_ptr<FakeAccessibility> m_accessibility;
-    std::unique_ptr<FakeScreens> m_screens;
-    std::unique_ptr<FakePrimary> m_primary;
+    std::unique_ptr<FakePlatform> m_fake;
     std::unique_ptr<TextBridge> m_bridge;
 
     void copiesOnChord(const QString &selection)
     {
-        m_input->onChord = [this, selection](const FakeInput::Chord &chord) {
+        m_fake->input.onChord = [this, selection](const FakeInput::Chord &chord) {
             if (chord.key == Qt::Key_C)
-                m_clipboard->setText(selection);
+                m_fake->clipboard.setText(selection);
         };
     }
 };
@@ -70,36 +64,28 @@ void TestTextBridge::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     m_settings = std::make_unique<AppSettings>(m_secrets, m_dir->filePath("Scrivlo.conf"));
-    m_windows = std::make_unique<FakeWindows>();
-    m_input = std::make_unique<FakeInput>();
-    m_modifiers = std::make_unique<FakeModifiers>();
-    m_clipboard = std::make_unique<FakeClipboard>();
-    m_clipboard->content = kUserClipboard;
-    m_accessibility = std::make_unique<FakeAccessibility>();
-    m_screens = std::make_unique<FakeScreens>();
-    m_primary = std::make_unique<FakePrimary>();
-    m_windows->active = kEditor;
-    m_bridge = std::make_unique<TextBridge>(TextBridge::Platform{*m_windows, *m_input, *m_modifiers, *m_clipboard,
-                                                                 *m_accessibility, *m_screens, *m_primary},
-                                            *m_settings);
+    m_fake = std::make_unique<FakePlatform>();
+    m_fake->clipboard.content = kUserClipboard;
+    m_fake->windows.active = kEditor;
+    m_bridge = std::make_unique<TextBridge>(m_fake->parts(), *m_settings);
     m_bridge->setOwnPid(4242);
 }
 
 void TestTextBridge::tracksTheLastOtherApplication()
 {
     QCOMPARE(m_bridge->lastApp(), kEditor);
-    m_windows->switchTo(AppHandle{99, 4242, "scrivlo", "Scrivlo"}); // our own sidebar
+    m_fake->windows.switchTo(AppHandle{99, 4242, "scrivlo", "Scrivlo"}); // our own sidebar
     QCOMPARE(m_bridge->lastApp(), kEditor);
-    m_windows->switchTo(kTerminal);
+    m_fake->windows.switchTo(kTerminal);
     QCOMPARE(m_bridge->lastApp(), kTerminal);
 }
 
 void TestTextBridge::readsTheSelectionThroughAccessibility()
 {
-    m_accessibility->byPid[kEditor.pid].selectedText = QStringLiteral("  two words \n");
+    m_fake->accessibility.byPid[kEditor.pid].selectedText = QStringLiteral("  two words \n");
     QCOMPARE(runTask(m_bridge->captureSelection()), QStringLiteral("  two words \n"));
-    QVERIFY(m_input->chords.isEmpty());
-    QCOMPARE(m_clipboard->counter, quint64(0));
+    QVERIFY(m_fake->input.chords.isEmpty());
+    QCOMPARE(m_fake->clipboard.counter, quint64(0));
 }
 
 void TestTextBridge::fallsBackToCopyAndRestoresTheClipboard_data()
@@ -119,16 +105,16 @@ void TestTextBridge::fallsBackToCopyAndRestoresTheClipboard()
     QFETCH(AppHandle, app);
     QFETCH(QString, accessible);
     QFETCH(Qt::KeyboardModifiers, chord);
-    m_windows->switchTo(app);
+    m_fake->windows.switchTo(app);
     if (!accessible.isNull())
-        m_accessibility->byPid[app.pid].selectedText = accessible;
+        m_fake->accessibility.byPid[app.pid].selectedText = accessible;
     copiesOnChord(QStringLiteral(" copied text "));
 
     QCOMPARE(runTask(m_bridge->captureSelection()), QStringLiteral(" copied text "));
-    QCOMPARE(m_input->chords.size(), 1);
-    QCOMPARE(m_input->chords.first().modifiers, chord);
-    QCOMPARE(m_input->chords.first().key, Qt::Key_C);
-    QCOMPARE(m_clipboard->content, kUserClipboard); // every format back, byte for byte
+    QCOMPARE(m_fake->input.chords.size(), 1);
+    QCOMPARE(m_fake->input.chords.first().modifiers, chord);
+    QCOMPARE(m_fake->input.chords.first().key, Qt::Key_C);
+    QCOMPARE(m_fake->clipboard.content, kUserClipboard); // every format back, byte for byte
 }
 
 void TestTextBridge::copyingNothingLeavesTheClipboardAlone()
@@ -137,41 +123,41 @@ void TestTextBridge::copyingNothingLeavesTheClipboardAlone()
     clock.start();
     QCOMPARE(runTask(m_bridge->captureSelection()), std::nullopt);
     QVERIFY2(clock.elapsed() >= 600 && clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(m_clipboard->restores, 0);
-    QCOMPARE(m_clipboard->content, kUserClipboard);
+    QCOMPARE(m_fake->clipboard.restores, 0);
+    QCOMPARE(m_fake->clipboard.content, kUserClipboard);
 }
 
 void TestTextBridge::waitsForHeldModifiers()
 {
     copiesOnChord(QStringLiteral("x"));
-    m_modifiers->modifiers = Qt::ControlModifier | Qt::AltModifier; // still held from the hot key
-    QTimer::singleShot(200, this, [this] { m_modifiers->modifiers = {}; });
+    m_fake->modifiers.modifiers = Qt::ControlModifier | Qt::AltModifier; // still held from the hot key
+    QTimer::singleShot(200, this, [this] { m_fake->modifiers.modifiers = {}; });
     runTask(m_bridge->captureSelection());
-    QVERIFY2(m_input->chords.first().atMs >= 200, qPrintable(QString::number(m_input->chords.first().atMs)));
+    QVERIFY2(m_fake->input.chords.first().atMs >= 200, qPrintable(QString::number(m_fake->input.chords.first().atMs)));
 
     // Keys held for ever delay the copy by about a second, no more.
-    m_input->chords.clear();
-    m_modifiers->modifiers = Qt::ShiftModifier;
+    m_fake->input.chords.clear();
+    m_fake->modifiers.modifiers = Qt::ShiftModifier;
     QElapsedTimer clock;
     clock.start();
     runTask(m_bridge->captureSelection());
-    QCOMPARE(m_input->chords.size(), 1);
+    QCOMPARE(m_fake->input.chords.size(), 1);
     QVERIFY2(clock.elapsed() >= 1000 && clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestTextBridge::neverSendsKeysToAnotherWindow()
 {
-    m_windows->switchTo(kOther);
-    m_windows->switchTo(kEditor);
-    m_windows->active = kOther; // the user clicked elsewhere meanwhile
-    m_windows->obeysActivation = false; // and the editor does not come back
+    m_fake->windows.switchTo(kOther);
+    m_fake->windows.switchTo(kEditor);
+    m_fake->windows.active = kOther; // the user clicked elsewhere meanwhile
+    m_fake->windows.obeysActivation = false; // and the editor does not come back
     copiesOnChord(QStringLiteral("x"));
     QCOMPARE(runTask(m_bridge->captureSelection()), std::nullopt);
     QCOMPARE(runTask(m_bridge->replaceSelection(QStringLiteral("result"))), false);
     runTask(m_bridge->undoLastPaste());
-    QVERIFY(m_input->chords.isEmpty());
-    QCOMPARE(m_clipboard->content, kUserClipboard);
-    QVERIFY(!m_windows->activations.isEmpty()); // it did try
+    QVERIFY(m_fake->input.chords.isEmpty());
+    QCOMPARE(m_fake->clipboard.content, kUserClipboard);
+    QVERIFY(!m_fake->windows.activations.isEmpty()); // it did try
 }
 
 void TestTextBridge::replacePastesAndRestores_data()
@@ -188,48 +174,48 @@ void TestTextBridge::replacePastesAndRestores()
     QFETCH(bool, restoreClipboard);
     QFETCH(AppHandle, app);
     m_settings->setRestoreClipboard(restoreClipboard);
-    m_windows->switchTo(app);
+    m_fake->windows.switchTo(app);
     std::optional<QString> pasted;
-    m_input->onChord = [&](const FakeInput::Chord &) { pasted = m_clipboard->text(); };
+    m_fake->input.onChord = [&](const FakeInput::Chord &) { pasted = m_fake->clipboard.text(); };
 
     QElapsedTimer clock;
     clock.start();
     QVERIFY(runTask(m_bridge->replaceSelection(QStringLiteral("result"))));
     QCOMPARE(pasted, QStringLiteral("result"));
-    QCOMPARE(m_input->chords.first().key, Qt::Key_V);
-    QCOMPARE(m_input->chords.first().modifiers.testFlag(Qt::ShiftModifier), app == kTerminal);
+    QCOMPARE(m_fake->input.chords.first().key, Qt::Key_V);
+    QCOMPARE(m_fake->input.chords.first().modifiers.testFlag(Qt::ShiftModifier), app == kTerminal);
     if (restoreClipboard) {
         QVERIFY(clock.elapsed() >= 700);
-        QCOMPARE(m_clipboard->content, kUserClipboard);
+        QCOMPARE(m_fake->clipboard.content, kUserClipboard);
     } else {
-        QCOMPARE(m_clipboard->text(), QStringLiteral("result"));
+        QCOMPARE(m_fake->clipboard.text(), QStringLiteral("result"));
     }
 }
 
 void TestTextBridge::replaceNeedsAnApplicationAndTrust()
 {
-    m_accessibility->trusted = false;
+    m_fake->accessibility.trusted = false;
     QVERIFY(!runTask(m_bridge->replaceSelection(QStringLiteral("x"))));
-    m_accessibility->trusted = true;
-    m_windows->gone.append(kEditor); // it quit
+    m_fake->accessibility.trusted = true;
+    m_fake->windows.gone.append(kEditor); // it quit
     QVERIFY(!runTask(m_bridge->replaceSelection(QStringLiteral("x"))));
     QCOMPARE(runTask(m_bridge->captureSelection()), std::nullopt);
-    QVERIFY(m_input->chords.isEmpty());
-    QCOMPARE(m_clipboard->counter, quint64(0));
+    QVERIFY(m_fake->input.chords.isEmpty());
+    QCOMPARE(m_fake->clipboard.counter, quint64(0));
 }
 
 void TestTextBridge::undoSkipsTerminals()
 {
     runTask(m_bridge->undoLastPaste());
-    QCOMPARE(m_input->chords.size(), 1);
-    QCOMPARE(m_input->chords.first().key, Qt::Key_Z);
-    m_windows->switchTo(kTerminal);
+    QCOMPARE(m_fake->input.chords.size(), 1);
+    QCOMPARE(m_fake->input.chords.first().key, Qt::Key_Z);
+    m_fake->windows.switchTo(kTerminal);
     runTask(m_bridge->undoLastPaste());
-    QCOMPARE(m_input->chords.size(), 1); // Ctrl+Z would suspend the terminal's program
+    QCOMPARE(m_fake->input.chords.size(), 1); // Ctrl+Z would suspend the terminal's program
 
-    m_windows->switchTo(kXterm);
+    m_fake->windows.switchTo(kXterm);
     runTask(m_bridge->undoLastPaste());
-    QCOMPARE(m_input->chords.size(), 1);
+    QCOMPARE(m_fake->input.chords.size(), 1);
 
     m_settings->setValue("terminalClasses", QStringList{"MyTerm"});
     QCOMPARE(m_bridge->keysOf(AppHandle{1, 2, "myterm", ""}), TextBridge::Keys::Terminal);
@@ -238,28 +224,28 @@ void TestTextBridge::undoSkipsTerminals()
 void TestTextBridge::xtermFamilyGoesThroughPrimary()
 {
     // xterm's Ctrl+Shift+C would reach its program as ^C: nothing is typed to read the selection.
-    m_windows->switchTo(kXterm);
-    m_primary->content = QStringLiteral("ls -l /tmp\n");
-    m_primary->owner = kEditor.pid; // highlighted somewhere else
+    m_fake->windows.switchTo(kXterm);
+    m_fake->primary.content = QStringLiteral("ls -l /tmp\n");
+    m_fake->primary.owner = kEditor.pid; // highlighted somewhere else
     QCOMPARE(runTask(m_bridge->captureSelection()), std::nullopt);
-    m_primary->owner = kXterm.pid;
+    m_fake->primary.owner = kXterm.pid;
     QCOMPARE(runTask(m_bridge->captureSelection()), QStringLiteral("ls -l /tmp\n"));
-    QVERIFY(m_input->chords.isEmpty());
+    QVERIFY(m_fake->input.chords.isEmpty());
 
     std::optional<QString> pasted;
-    m_input->onChord = [&](const FakeInput::Chord &) { pasted = m_primary->text(); };
+    m_fake->input.onChord = [&](const FakeInput::Chord &) { pasted = m_fake->primary.text(); };
     QVERIFY(runTask(m_bridge->replaceSelection(QStringLiteral("result"))));
-    QCOMPARE(m_input->chords.size(), 1);
-    QCOMPARE(m_input->chords.first().modifiers, Qt::KeyboardModifiers(Qt::ShiftModifier));
-    QCOMPARE(m_input->chords.first().key, Qt::Key_Insert);
+    QCOMPARE(m_fake->input.chords.size(), 1);
+    QCOMPARE(m_fake->input.chords.first().modifiers, Qt::KeyboardModifiers(Qt::ShiftModifier));
+    QCOMPARE(m_fake->input.chords.first().key, Qt::Key_Insert);
     QCOMPARE(pasted, QStringLiteral("result"));
-    QCOMPARE(m_primary->text(), QStringLiteral("ls -l /tmp\n")); // put back, like the clipboard
-    QCOMPARE(m_clipboard->counter, quint64(0));
+    QCOMPARE(m_fake->primary.text(), QStringLiteral("ls -l /tmp\n")); // put back, like the clipboard
+    QCOMPARE(m_fake->clipboard.counter, quint64(0));
 }
 
 void TestTextBridge::workingRectFallsBack()
 {
-    FocusedText &focused = m_accessibility->byPid[kEditor.pid];
+    FocusedText &focused = m_fake->accessibility.byPid[kEditor.pid];
     focused.selectionRect = QRect(0, 0, 0, 0);
     focused.elementRect = QRect(100, 100, 0, 20);
     focused.windowRect = QRect(50, 50, 800, 600);
@@ -276,23 +262,23 @@ void TestTextBridge::workingRectFallsBack()
 
 void TestTextBridge::screenGeometry()
 {
-    m_screens->rects = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+    m_fake->screens.rects = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
     QCOMPARE(m_bridge->screen(QRect(1800, 100, 300, 20)), 1); // across both: the midpoint decides
     QCOMPARE(m_bridge->screen(QRect(1700, 100, 300, 20)), 0);
     QCOMPARE(m_bridge->screen(QRect(3100, 1000, 400, 100)), 1); // midpoint off-screen: largest overlap
     QCOMPARE(m_bridge->screen(QRect(5000, 5000, 10, 10)), std::nullopt);
 
-    m_screens->mouse = QPoint(2000, 500);
+    m_fake->screens.mouse = QPoint(2000, 500);
     QCOMPARE(m_bridge->mouseScreen(), 1);
-    m_screens->mouse = QPoint(-50, -50);
-    m_screens->primaryIndex = 0;
+    m_fake->screens.mouse = QPoint(-50, -50);
+    m_fake->screens.primaryIndex = 0;
     QCOMPARE(m_bridge->mouseScreen(), 0);
 
     // Working screen: the selection's, else the mouse's.
-    m_screens->mouse = QPoint(2000, 500);
-    m_accessibility->byPid[kEditor.pid].windowRect = QRect(100, 100, 500, 400);
+    m_fake->screens.mouse = QPoint(2000, 500);
+    m_fake->accessibility.byPid[kEditor.pid].windowRect = QRect(100, 100, 500, 400);
     QCOMPARE(m_bridge->workingScreen(), 0);
-    m_accessibility->byPid[kEditor.pid].windowRect = QRect(9000, 9000, 10, 10);
+    m_fake->accessibility.byPid[kEditor.pid].windowRect = QRect(9000, 9000, 10, 10);
     QCOMPARE(m_bridge->workingScreen(), 1);
 }
 

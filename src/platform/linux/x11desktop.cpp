@@ -16,14 +16,7 @@ namespace {
 constexpr uint32_t kControlL = 0xffe3;
 constexpr uint32_t kShiftL = 0xffe1;
 
-template<typename Reply>
-struct Freed
-{
-    Reply *reply;
-    ~Freed() { std::free(reply); }
-    Reply *operator->() const { return reply; }
-    explicit operator bool() const { return reply != nullptr; }
-};
+using X11Keys::Freed;
 
 } // namespace
 
@@ -59,9 +52,7 @@ X11Desktop::~X11Desktop()
 
 xcb_atom_t X11Desktop::atom(const char *name) const
 {
-    Freed reply{
-        xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, uint16_t(strlen(name)), name), nullptr)};
-    return reply ? reply->atom : 0;
+    return X11Keys::atom(m_connection, name);
 }
 
 QByteArray X11Desktop::property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type) const
@@ -96,13 +87,14 @@ qint64 X11Desktop::pidOf(xcb_window_t window, bool askServer) const
         return *reinterpret_cast<const uint32_t *>(pid.constData());
     if (!askServer)
         return 0;
-    xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    Freed ids{xcb_res_query_client_ids_reply(m_connection, xcb_res_query_client_ids(m_connection, 1, &spec), nullptr)};
+    // Only the process id is asked for, so every answer is one.
+    const xcb_res_client_id_spec_t client{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    const Freed ids{
+        xcb_res_query_client_ids_reply(m_connection, xcb_res_query_client_ids(m_connection, 1, &client), nullptr)};
     if (!ids)
         return 0;
     for (auto it = xcb_res_query_client_ids_ids_iterator(ids.reply); it.rem; xcb_res_client_id_value_next(&it))
-        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
-            && xcb_res_client_id_value_value_length(it.data) >= 1)
+        if (xcb_res_client_id_value_value_length(it.data) >= 1)
             return *xcb_res_client_id_value_value(it.data);
     return 0;
 }

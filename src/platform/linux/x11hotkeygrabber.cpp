@@ -55,16 +55,16 @@ uint16_t X11HotKeyGrabber::numLockMask() const
     if (!numLockCodes)
         return 0;
     uint16_t mask = 0;
-    auto *reply = xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), nullptr);
+    const X11Keys::Freed reply{
+        xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), nullptr)};
     if (reply) {
-        const xcb_keycode_t *map = xcb_get_modifier_mapping_keycodes(reply);
+        const xcb_keycode_t *map = xcb_get_modifier_mapping_keycodes(reply.reply);
         const int perModifier = reply->keycodes_per_modifier;
         for (int modifier = 0; modifier < 8 && !mask; ++modifier)
             for (int i = 0; i < perModifier; ++i)
                 for (const xcb_keycode_t *code = numLockCodes; *code != XCB_NO_SYMBOL; ++code)
                     if (map[modifier * perModifier + i] == *code)
                         mask = uint16_t(1 << modifier);
-        std::free(reply);
     }
     std::free(numLockCodes);
     return mask;
@@ -85,10 +85,8 @@ bool X11HotKeyGrabber::grab(int id, Qt::KeyboardModifiers modifiers, Qt::Key key
             continue;
         const xcb_void_cookie_t cookie = xcb_grab_key_checked(m_connection, 1, m_root, uint16_t(mask | variant),
                                                               keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-        if (xcb_generic_error_t *error = xcb_request_check(m_connection, cookie)) {
+        if (const X11Keys::Freed error{xcb_request_check(m_connection, cookie)})
             granted = false; // BadAccess: another program holds it
-            std::free(error);
-        }
     }
     if (granted) {
         m_bindings.append({keycode, mask, id});

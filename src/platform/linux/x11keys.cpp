@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include <cstdlib>
+#include <cstring>
 #include <xcb/xcb_keysyms.h>
 
 namespace X11Keys {
@@ -14,6 +15,13 @@ Connection qtConnection()
         return {};
     xcb_connection_t *connection = x11->connection();
     return {connection, xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root};
+}
+
+xcb_atom_t atom(xcb_connection_t *connection, const char *name)
+{
+    const Freed reply{
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr)};
+    return reply ? reply->atom : XCB_NONE;
 }
 
 uint32_t keysymOf(Qt::Key key)

@@ -2,6 +2,7 @@
 
 #include <qnamespace.h>
 
+#include <cstdlib>
 #include <xcb/xcb.h>
 
 typedef struct _XCBKeySymbols xcb_key_symbols_t;
@@ -9,6 +10,24 @@ typedef struct _XCBKeySymbols xcb_key_symbols_t;
 // What the X11 back ends share: Qt's own xcb connection, and keys looked up by keysym through the
 // current layout.
 namespace X11Keys {
+
+// An xcb reply (or event, or error), freed when it goes out of scope.
+template<typename Reply>
+struct Freed
+{
+    Reply *reply;
+    Freed(Reply *owned)
+        : reply(owned)
+    { }
+    Freed(const Freed &) = delete;
+    Freed &operator=(const Freed &) = delete;
+    ~Freed() { std::free(reply); }
+    Reply *operator->() const { return reply; }
+    explicit operator bool() const { return reply != nullptr; }
+};
+
+// The atom of `name` on `connection`; XCB_NONE when the server does not answer.
+[[nodiscard]] xcb_atom_t atom(xcb_connection_t *connection, const char *name);
 
 struct Connection
 {

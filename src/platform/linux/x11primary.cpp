@@ -1,22 +1,13 @@
 #include "platform/linux/x11primary.h"
 
+#include "platform/linux/x11keys.h"
+
 #include <QDeadlineTimer>
 #include <QSocketNotifier>
 
-#include <cstdlib>
-#include <cstring>
 #include <poll.h>
 
-namespace {
-
-struct FreeDeleter
-{
-    void operator()(void *pointer) const { std::free(pointer); }
-};
-template<typename T>
-using Owned = std::unique_ptr<T, FreeDeleter>;
-
-} // namespace
+using X11Keys::Freed;
 
 X11Primary::X11Primary(QObject *parent)
     : QObject(parent)
@@ -28,10 +19,10 @@ X11Primary::X11Primary(QObject *parent)
     m_window = xcb_generate_id(m_connection);
     xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, 0, nullptr);
-    m_utf8 = atom("UTF8_STRING");
-    m_targets = atom("TARGETS");
-    m_text = atom("TEXT");
-    m_property = atom("SCRIVLO_PRIMARY");
+    m_utf8 = X11Keys::atom(m_connection, "UTF8_STRING");
+    m_targets = X11Keys::atom(m_connection, "TARGETS");
+    m_text = X11Keys::atom(m_connection, "TEXT");
+    m_property = X11Keys::atom(m_connection, "SCRIVLO_PRIMARY");
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &X11Primary::readEvents);
 }
@@ -41,17 +32,10 @@ X11Primary::~X11Primary()
     xcb_disconnect(m_connection);
 }
 
-xcb_atom_t X11Primary::atom(const char *name) const
-{
-    const Owned<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(
-        m_connection, xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name), nullptr)};
-    return reply ? reply->atom : XCB_NONE;
-}
-
 void X11Primary::readEvents()
 {
-    while (const Owned<xcb_generic_event_t> event{xcb_poll_for_event(m_connection)})
-        handle(event.get());
+    while (const Freed event{xcb_poll_for_event(m_connection)})
+        handle(event.reply);
 }
 
 void X11Primary::handle(const xcb_generic_event_t *event)
@@ -123,18 +107,18 @@ std::optional<QString> X11Primary::text()
     const QDeadlineTimer deadline(1000);
     pollfd socket{xcb_get_file_descriptor(m_connection), POLLIN, 0};
     while (!m_reply && !deadline.hasExpired()) {
-        if (const Owned<xcb_generic_event_t> event{xcb_poll_for_event(m_connection)})
-            handle(event.get());
+        if (const Freed event{xcb_poll_for_event(m_connection)})
+            handle(event.reply);
         else if (xcb_connection_has_error(m_connection) || poll(&socket, 1, int(deadline.remainingTime())) < 0)
             return std::nullopt;
     }
     if (!m_reply || m_reply->property == XCB_NONE)
         return std::nullopt; // no owner, or it had no text
-    const Owned<xcb_get_property_reply_t> value{xcb_get_property_reply(
+    const Freed value{xcb_get_property_reply(
         m_connection, xcb_get_property(m_connection, 1, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 24),
         nullptr)};
-    if (!value || value->type != m_utf8 || xcb_get_property_value_length(value.get()) == 0)
+    if (!value || value->type != m_utf8 || xcb_get_property_value_length(value.reply) == 0)
         return std::nullopt; // nothing, or a large selection sent in pieces (INCR), which is not read
-    return QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(value.get())),
-                             xcb_get_property_value_length(value.get()));
+    return QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(value.reply)),
+                             xcb_get_property_value_length(value.reply));
 }

@@ -24,7 +24,6 @@ public:
     void setText(const QString &text);
 
 private:
-    [[nodiscard]] xcb_atom_t atom(const char *name) const;
     void readEvents();
     void handle(const xcb_generic_event_t *event);
     void answer(const xcb_selection_request_event_t &request);
