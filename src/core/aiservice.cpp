@@ -18,6 +18,7 @@ namespace {
 
 constexpr double kHostedTimeout = 60;
 
+const QString kEmptyAnswer = QStringLiteral("The model returned an empty answer. Please try again.");
 const QString kFence = QStringLiteral("```");
 const QString kOpenMarker = QStringLiteral("<<<");
 const QString kCloseMarker = QStringLiteral(">>>");
@@ -85,7 +86,7 @@ QCoro::Task<RunResult> AIService::runOwnKey(Provider provider, QString instructi
                                                        userMessage(instruction, text), m_settings.customBaseURL());
     RunResult result{clean(answer.text), answer.tokens, 0};
     if (result.output.isEmpty())
-        throw AppError::message(QStringLiteral("The model returned an empty answer. Please try again."));
+        throw AppError::message(kEmptyAnswer);
     result.secondsSaved = TimeSaved::seconds(result.output, double(clock.nsecsElapsed()) / 1e9);
     co_await m_usage.recordOwnKey(result.tokens, result.secondsSaved);
     co_return result;
@@ -110,7 +111,10 @@ QCoro::Task<RunResult> AIService::runScrivlo(QString instruction, QString text)
             RunResult result{clean(Json::string(answer, u"output").value_or(QString())),
                              Json::integer(answer, u"tokens").value_or(0),
                              Json::integer(answer, u"secondsSaved").value_or(0)};
+            // The service counted the run either way; an empty answer must not erase the user's selection.
             m_usage.applyServerRun(result.tokens, result.secondsSaved, Json::integer(answer, u"remaining"));
+            if (result.output.isEmpty())
+                throw AppError::message(kEmptyAnswer);
             co_return result;
         }
         const std::optional<QString> message = Json::string(answer, u"message");
