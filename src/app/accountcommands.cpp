@@ -67,32 +67,26 @@ QCoro::Task<int> accountCommand(Services &services, Io &io, QStringList args)
         const auto values = options(args, {QStringLiteral("--name"), QStringLiteral("--email")}, usage);
         if (!values.contains(QStringLiteral("--email")))
             usageError(QStringLiteral("signup needs --email (and --name)"), usage);
-        co_await auth.signUp(values.value(QStringLiteral("--name")), values.value(QStringLiteral("--email")),
-                             password());
-        services.analytics.log(QStringLiteral("sign_up"), {{QStringLiteral("method"), QStringLiteral("email")}});
-        co_await signedInStart(services);
+        co_await services.accounts.signUp(values.value(QStringLiteral("--name")),
+                                          values.value(QStringLiteral("--email")), password());
         tellRunningScrivlo();
     } else if (action == u"signin") {
         const auto values = options(args, {QStringLiteral("--email")}, usage);
         if (!values.contains(QStringLiteral("--email")))
             usageError(QStringLiteral("signin needs --email"), usage);
-        co_await auth.signIn(values.value(QStringLiteral("--email")), password());
-        services.analytics.log(QStringLiteral("login"), {{QStringLiteral("method"), QStringLiteral("email")}});
-        co_await signedInStart(services);
+        co_await services.accounts.signIn(values.value(QStringLiteral("--email")), password());
         tellRunningScrivlo();
     } else if (action == u"reset-password") {
         const auto values = options(args, {QStringLiteral("--email")}, usage);
         if (!values.contains(QStringLiteral("--email")))
             usageError(QStringLiteral("reset-password needs --email"), usage);
-        co_await auth.sendPasswordReset(values.value(QStringLiteral("--email")));
-        io.out << "A link to reset your password is on its way to " << values.value(QStringLiteral("--email")) << ".\n";
+        const QString email = values.value(QStringLiteral("--email")).trimmed();
+        co_await auth.sendPasswordReset(email);
+        io.out << "A link to reset your password is on its way to " << email << ".\n";
         co_return 0;
     } else if (action == u"signout") {
         options(args, {}, usage);
-        services.analytics.log(QStringLiteral("logout"));
-        co_await auth.signOut();
-        services.prompts.clear();
-        services.usage.clear();
+        co_await services.accounts.signOut();
         tellRunningScrivlo();
         io.out << "Signed out.\n";
         co_return 0;

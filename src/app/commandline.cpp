@@ -5,11 +5,13 @@
 #include "app/desktopapp.h"
 #include "app/services.h"
 #include "core/config.h"
+#include "core/log.h"
 #include "desktop/singleinstance.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QQuickWindow>
 #include <QStringList>
 #include <QTextStream>
@@ -19,6 +21,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+Q_IMPORT_QML_PLUGIN(Scrivlo_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Scrivlo_UiPlugin)
 
 namespace {
@@ -124,7 +127,7 @@ int runDesktop(int argc, char **argv, const QStringList &args)
     DesktopApp desktop(services);
     if (!instance.listen([&desktop](const QStringList &arguments) { return desktop.handleLaunch(arguments); }))
         err() << "scrivlo: another copy may be starting; this one will not receive later launches.\n" << Qt::flush;
-    desktop.launch(args.contains(QStringLiteral("--show"))).then([] {}, [](const std::exception &) {});
+    Log::detach(desktop.launch(args.contains(QStringLiteral("--show"))), "The launch", lcApp());
     return QApplication::exec();
 }
 
@@ -137,6 +140,9 @@ int main(int argc, char **argv)
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
+    // Anywhere on the line, for the agent and every command alike.
+    if (args.removeAll(QStringLiteral("--verbose")) > 0)
+        QLoggingCategory::setFilterRules(QStringLiteral("scrivlo.*.debug=true"));
 
     const bool desktopOptions = std::all_of(args.begin(), args.end(),
                                             [](const QString &arg) { return arg == u"--show" || arg == u"--status"; });

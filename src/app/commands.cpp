@@ -93,6 +93,7 @@ QString help()
                            "Options:\n"
                            "  -h, --help       Show this help and exit.\n"
                            "  -v, --version    Show the version and exit.\n"
+                           "  --verbose        Log what Scrivlo does to standard error (also QT_LOGGING_RULES).\n"
                            "\n"
                            "Errors go to standard error. Exit status: 0 done, 1 failed, 2 wrong usage.\n");
     return text;

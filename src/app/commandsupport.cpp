@@ -23,14 +23,6 @@ Provider parseProvider(const QString &name, const QString &usage, bool ownKeyOnl
     return *provider;
 }
 
-// What the app does once somebody is signed in: the cached prompts at once, then prompts and usage synced.
-QCoro::Task<> signedInStart(Services &services)
-{
-    services.prompts.loadCache();
-    co_await services.prompts.sync();
-    co_await services.usage.refresh();
-}
-
 // The prompt list the command line runs from: the account's prompts, synced; the defaults when nobody is
 // signed in, so that an own-key user needs no account.
 QCoro::Task<QList<Prompt>> promptList(Services &services)

@@ -6,7 +6,7 @@
 
 #include <QMap>
 
-// What the commands share: parsing of their arguments, the prompt list they run from, the signed-in start.
+// What the commands share: parsing of their arguments and the prompt list they run from.
 namespace Commands {
 
 extern const QString kProviderNames;
@@ -20,8 +20,6 @@ QMap<QString, QString> options(const QStringList &args, const QStringList &known
 Prompt findPrompt(const QList<Prompt> &prompts, const QString &wanted);
 // The account's prompts, synced; the defaults when nobody is signed in.
 QCoro::Task<QList<Prompt>> promptList(Services &services);
-// What the app does once somebody is signed in: cached prompts, then prompts and usage synced.
-QCoro::Task<> signedInStart(Services &services);
 
 QCoro::Task<int> runCommand(Services &services, Io &io, QStringList args);
 QCoro::Task<int> promptsCommand(Services &services, Io &io, QStringList args);

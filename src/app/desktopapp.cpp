@@ -2,6 +2,8 @@
 
 #include "app/services.h"
 #include "core/config.h"
+#include "core/log.h"
+#include "desktop/qmlforeign.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -68,7 +70,7 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
     , m_sidebarView(panelView(m_engine))
     , m_sidebar({m_bridge, m_screens, services.prompts, services.settings, services.analytics}, m_sidebarView.get())
     , m_hud(m_bridge, m_screens,
-            [this](HUDController *) {
+            [this](HudController *) {
                 m_hudView.reset(panelView(m_engine, Qt::WindowTransparentForInput));
                 m_hudView->setResizeMode(QQuickView::SizeViewToRootObject);
                 m_hudView->setSource(kViews.resolved(QUrl(QStringLiteral("Hud.qml"))));
@@ -77,32 +79,41 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
     , m_windows(
           services.analytics,
           [this](WindowManager::Kind kind, const std::optional<Prompt> &prompt) { return makeWindow(kind, prompt); })
-    , m_presenter(m_sidebar, m_hud, m_windows)
-    , m_model({services.settings, services.auth, services.prompts, services.usage, services.ai, m_bridge,
-               services.analytics, m_presenter})
+    , m_settingsWindow(m_windows)
+    , m_presenter(m_sidebar, m_hud)
+    , m_model({services.settings, services.auth, services.prompts, services.ai, m_bridge, services.analytics,
+               m_presenter})
+    , m_promptList(services.prompts, m_model)
     , m_hotkeys(m_grabber)
 {
     connect(&m_sidebar, &SidebarController::tipDue, &m_model,
             [this](const QString &text) { m_model.setNotice(Notice::info(text)); });
+    connect(&services.accounts, &AccountManager::forgotten, this, [this] {
+        m_model.reset();
+        m_windows.closeSettingsAndEditor();
+    });
 
-    const auto expose = [](QObject *object, const char *name) {
-        QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
-        qmlRegisterSingletonInstance("Scrivlo.App", 1, 0, name, object);
-    };
-    expose(&m_model, "AppModel");
-    expose(&services.auth, "AuthService");
-    expose(&services.prompts, "PromptStore");
-    expose(&services.usage, "UsageService");
-    expose(&services.settings, "AppSettings");
-    expose(&m_sidebar, "SidebarController");
-    expose(&m_hud, "HUDController");
-    m_engine.addImportPath(QStringLiteral("qrc:/"));
+    exposeToViews();
 
     m_sidebarView->setResizeMode(QQuickView::SizeRootObjectToView);
     m_sidebarView->setSource(kViews.resolved(QUrl(QStringLiteral("Sidebar.qml"))));
 }
 
 DesktopApp::~DesktopApp() = default;
+
+void DesktopApp::exposeToViews()
+{
+    QmlInstance<AppSettings>::setQmlInstance(&m_services.settings);
+    QmlInstance<AuthService>::setQmlInstance(&m_services.auth);
+    QmlInstance<PromptStore>::setQmlInstance(&m_services.prompts);
+    QmlInstance<UsageService>::setQmlInstance(&m_services.usage);
+    AppModel::setQmlInstance(&m_model);
+    PromptListModel::setQmlInstance(&m_promptList);
+    SidebarController::setQmlInstance(&m_sidebar);
+    HudController::setQmlInstance(&m_hud);
+    SettingsWindowController::setQmlInstance(&m_settingsWindow);
+    m_engine.addImportPath(QStringLiteral("qrc:/"));
+}
 
 QWindow *DesktopApp::makeWindow(WindowManager::Kind kind, const std::optional<Prompt> &prompt)
 {
@@ -199,7 +210,7 @@ QCoro::Task<> DesktopApp::launch(bool showRequested)
     co_await m_services.auth.restore();
     m_services.analytics.log(QStringLiteral("app_open"));
     if (m_services.auth.user())
-        m_model.didSignIn().then([] {}, [](const std::exception &) {});
+        Log::detach(didSignIn(), "The signed-in start", lcApp());
 
     AppSettings &settings = m_services.settings;
     if (settings.value(kDidLaunchBefore, false).toBool()) {
@@ -230,17 +241,13 @@ void DesktopApp::buildTray()
     toggle->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+Space")));
     m_menu->addAction(QStringLiteral("Take the Tour…"), this, [this] { m_windows.openTour(); });
     m_menu->addAction(QStringLiteral("New Prompt…"), this, [this] { m_windows.openEditor(std::nullopt); });
-    m_menu->addAction(QStringLiteral("Stats…"), this, [this] {
-        m_model.setSettingsTab(SettingsTab::Stats);
-        m_windows.openSettings();
-    });
-    QAction *settings = m_menu->addAction(QStringLiteral("Settings…"), this, [this] {
-        m_model.setSettingsTab(SettingsTab::General);
-        m_windows.openSettings();
-    });
+    m_menu->addAction(QStringLiteral("Stats…"), this,
+                      [this] { m_settingsWindow.open(SettingsWindowController::Tab::Stats); });
+    QAction *settings = m_menu->addAction(QStringLiteral("Settings…"), this,
+                                          [this] { m_settingsWindow.open(SettingsWindowController::Tab::General); });
     settings->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
     m_menu->addAction(QStringLiteral("Check for Updates…"), this,
-                      [this] { checkForUpdates().then([] {}, [](const std::exception &) {}); });
+                      [this] { Log::detach(checkForUpdates(), "The update check", lcApp()); });
     m_menu->addSeparator();
     QAction *quit = m_menu->addAction(QStringLiteral("Quit Scrivlo"), qApp, &QCoreApplication::quit);
     quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
@@ -271,20 +278,28 @@ void DesktopApp::applyPresence()
     connect(&settings, &AppSettings::showInDockChanged, this, showInTaskbar, Qt::QueuedConnection);
 }
 
+QCoro::Task<> DesktopApp::didSignIn()
+{
+    if (!m_services.settings.tourDone())
+        m_windows.openTour();
+    co_await m_services.accounts.start();
+    m_services.accounts.keepFresh();
+}
+
 QCoro::Task<> DesktopApp::accountChanged()
 {
     const bool changed = co_await m_services.auth.reload();
     if (!changed)
         co_return;
-    m_model.forgetAccount();
+    m_services.accounts.forget();
     if (m_services.auth.user())
-        co_await m_model.didSignIn();
+        co_await didSignIn();
 }
 
 QJsonObject DesktopApp::handleLaunch(const QStringList &arguments)
 {
     if (arguments.contains(QStringLiteral("--account-changed")))
-        accountChanged().then([] {}, [](const std::exception &) {});
+        Log::detach(accountChanged(), "Taking up the changed account", lcApp());
     else if (!arguments.contains(QStringLiteral("--status")))
         m_sidebar.show(m_services.settings.showInDock() ? QStringLiteral("dock") : QStringLiteral("reopen"));
     return state();
@@ -300,9 +315,9 @@ QJsonObject DesktopApp::state() const
             {QStringLiteral("hudShown"), m_hud.isShown()},
             {QStringLiteral("trayIcon"), m_tray && m_tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable()},
             {QStringLiteral("settingsOpen"), m_windows.settingsWindow() != nullptr},
-            {QStringLiteral("settingsTab"), SettingsTabs::rawValue(m_model.settingsTab())},
+            {QStringLiteral("settingsTab"), SettingsWindowController::rawValue(m_settingsWindow.tab())},
             {QStringLiteral("hudText"), m_hud.text()},
-            {QStringLiteral("running"), m_model.runningID().value_or(QString())},
+            {QStringLiteral("running"), m_model.runningId().value_or(QString())},
             {QStringLiteral("notice"), notice.text},
-            {QStringLiteral("outcome"), QJsonObject::fromVariantMap(m_model.outcomeMap())}};
+            {QStringLiteral("outcome"), m_model.outcome() ? m_model.outcome()->toJson() : QJsonObject()}};
 }

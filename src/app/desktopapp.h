@@ -5,6 +5,8 @@
 #include "desktop/desktoppresenter.h"
 #include "desktop/hotkeys.h"
 #include "desktop/hudcontroller.h"
+#include "desktop/promptlistmodel.h"
+#include "desktop/settingswindowcontroller.h"
 #include "desktop/sidebarcontroller.h"
 #include "desktop/textbridge.h"
 #include "desktop/windowmanager.h"
@@ -46,6 +48,10 @@ private:
     void buildTray();
     [[nodiscard]] QCoro::Task<> checkForUpdates();
     [[nodiscard]] QCoro::Task<> accountChanged();
+    // What the agent does once somebody is signed in: the tour if it was never finished, then the account's
+    // start, and the prompts kept fresh from then on.
+    [[nodiscard]] QCoro::Task<> didSignIn();
+    void exposeToViews();
     void showUpdate(const QString &text, const std::optional<UpdateInfo> &update);
     void applyPresence();
     [[nodiscard]] QWindow *makeWindow(WindowManager::Kind kind, const std::optional<Prompt> &prompt);
@@ -62,10 +68,12 @@ private:
     std::unique_ptr<QQuickView> m_sidebarView;
     std::unique_ptr<QQuickView> m_hudView;
     SidebarController m_sidebar;
-    HUDController m_hud;
+    HudController m_hud;
     WindowManager m_windows;
+    SettingsWindowController m_settingsWindow;
     DesktopPresenter m_presenter;
     AppModel m_model;
+    PromptListModel m_promptList;
     HotKeys m_hotkeys;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;

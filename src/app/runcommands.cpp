@@ -1,6 +1,7 @@
 #include "app/commandsupport.h"
 #include "app/services.h"
 #include "core/apperror.h"
+#include "core/textedges.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,8 +28,12 @@ QCoro::Task<int> runCommand(Services &services, Io &io, QStringList args)
     if (text.trimmed().isEmpty())
         usageError(QStringLiteral("no text to work on: give TEXT or pipe it to standard input"), usage);
 
-    const RunResult result = co_await services.ai.run(instruction, text);
-    io.out << result.output << '\n';
+    // As a run in the app: the model gets the text trimmed, the answer keeps the text's edge whitespace.
+    const RunResult result = co_await services.ai.run(instruction, text.trimmed());
+    const QString answer = TextEdges::keep(text, result.output);
+    io.out << answer;
+    if (!answer.endsWith(u'\n'))
+        io.out << '\n';
     co_return 0;
 }
 

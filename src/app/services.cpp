@@ -9,6 +9,7 @@ Services::Services()
     , analytics(settings, auth)
     , ai(settings, keychain, auth, usage)
     , updates(settings)
+    , accounts({auth, prompts, usage, analytics, settings})
 {
     auth.setDatabase(&database);
     usage.setBackend(&cloudUsage);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cloud/accountmanager.h"
 #include "cloud/analytics.h"
 #include "cloud/authservice.h"
 #include "cloud/cloudusage.h"
@@ -30,4 +31,5 @@ public:
     Analytics analytics;
     AIService ai;
     UpdateChecker updates;
+    AccountManager accounts;
 };

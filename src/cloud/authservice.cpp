@@ -261,6 +261,18 @@ QCoro::Task<> AuthService::signOut()
     co_await m_secrets.set(std::nullopt, kRefreshKey);
 }
 
+QCoro::Task<> AuthService::deleteAccount()
+{
+    const QString token = co_await this->token();
+    const HTTP::Headers headers{{QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token.toUtf8()}};
+    const HTTP::Response response
+        = co_await HTTP::json(Config::serverEndpoint(QStringLiteral("api/account/delete")), QByteArrayLiteral("POST"),
+                              headers, QJsonValue(QJsonObject()), kCallTimeout);
+    if (response.status != 200)
+        throw AppError::message(HTTP::errorMessage(response.body)
+                                    .value_or(QStringLiteral("Couldn't delete your account. Please try again.")));
+}
+
 void AuthService::setTokenForTesting(const QString &token, const QDateTime &expiry)
 {
     m_idToken = token;

@@ -62,6 +62,9 @@ public:
     [[nodiscard]] QCoro::Task<> sendPasswordReset(QString email);
     [[nodiscard]] QCoro::Task<> updateName(QString name);
     [[nodiscard]] QCoro::Task<> signOut();
+    // Asks the hosted service to delete the account and its data; throws AppError unless it did. The
+    // session is left as it was: signing out is the caller's next step.
+    [[nodiscard]] QCoro::Task<> deleteAccount();
 
     [[nodiscard]] QCoro::Task<QString> token() override;
     void expireToken() override { m_expiry = QDateTime(); }

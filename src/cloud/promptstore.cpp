@@ -4,6 +4,7 @@
 #include "cloud/firestore.h"
 #include "core/apperror.h"
 #include "core/defaultprompts.h"
+#include "core/log.h"
 
 #include <QDir>
 #include <QFile>
@@ -160,7 +161,7 @@ void PromptStore::move(const Prompt &prompt, int step)
     setPrompts(list);
     writeCache();
     // Background writes: a failure changes nothing here, the next sync brings back the server's order.
-    writeOrders(list[from], list[to]).then([] {}, [](const std::exception &) {});
+    Log::detach(writeOrders(list[from], list[to]), "Writing the new order", lcCloud());
 }
 
 QCoro::Task<> PromptStore::writeOrders(Prompt first, Prompt second)
@@ -171,14 +172,6 @@ QCoro::Task<> PromptStore::writeOrders(Prompt first, Prompt second)
     co_await m_database.set(base + first.id, firstOrder, true);
     const QVariantMap secondOrder{{key, second.order}};
     co_await m_database.set(base + second.id, secondOrder, true);
-}
-
-QStringList PromptStore::titles() const
-{
-    QStringList titles;
-    for (const Prompt &prompt : m_prompts)
-        titles.append(prompt.title);
-    return titles;
 }
 
 QString PromptStore::cachePath(const QString &uid)

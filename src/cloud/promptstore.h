@@ -20,14 +20,11 @@ class PromptStore : public QObject
     Q_OBJECT
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
-    Q_PROPERTY(QStringList titles READ titles NOTIFY promptsChanged)
 
 public:
     PromptStore(AuthService &auth, Firestore &database, QObject *parent = nullptr);
 
     [[nodiscard]] const QList<Prompt> &prompts() const { return m_prompts; }
-    [[nodiscard]] QStringList titles() const;
-    Q_INVOKABLE QString idAt(int index) const { return m_prompts.value(index).id; }
     [[nodiscard]] bool isLoading() const { return m_isLoading; }
     [[nodiscard]] QString errorMessage() const { return m_errorMessage; }
     [[nodiscard]] bool isSyncing() const { return m_syncing; }

@@ -4,12 +4,11 @@
 #include "cloud/promptstore.h"
 #include "core/apperror.h"
 #include "core/appsettings.h"
-#include "core/config.h"
 #include "core/eventlog.h"
-#include "core/http.h"
+#include "core/log.h"
 #include "core/promptrunner.h"
+#include "core/textedges.h"
 #include "core/timesaved.h"
-#include "core/usageservice.h"
 #include "desktop/presenter.h"
 #include "desktop/textbridge.h"
 
@@ -25,11 +24,6 @@ const QString kProblemSymbol = QStringLiteral("exclamationmark.circle");
 const QString kDoneSymbol = QStringLiteral("checkmark.circle.fill");
 const QString kFromRun = QStringLiteral("other");
 
-void detach(QCoro::Task<> task)
-{
-    task.then([] {}, [](const std::exception &) {});
-}
-
 qint64 wordCount(const QString &text)
 {
     static const QRegularExpression whitespace(QStringLiteral("\\s+"));
@@ -38,66 +32,22 @@ qint64 wordCount(const QString &text)
 
 } // namespace
 
-namespace SettingsTabs {
-
-QString rawValue(SettingsTab tab)
-{
-    switch (tab) {
-    case SettingsTab::General:
-        return QStringLiteral("general");
-    case SettingsTab::AI:
-        return QStringLiteral("ai");
-    case SettingsTab::Stats:
-        return QStringLiteral("stats");
-    case SettingsTab::IPhone:
-        return QStringLiteral("iphone");
-    case SettingsTab::Account:
-        return QStringLiteral("account");
-    }
-    return {};
-}
-
-std::optional<SettingsTab> fromRawValue(const QString &raw)
-{
-    for (const SettingsTab tab :
-         {SettingsTab::General, SettingsTab::AI, SettingsTab::Stats, SettingsTab::IPhone, SettingsTab::Account})
-        if (rawValue(tab) == raw)
-            return tab;
-    return std::nullopt;
-}
-
-} // namespace SettingsTabs
-
 AppModel::AppModel(Parts parts, QObject *parent)
     : QObject(parent)
     , m_parts(parts)
-    , m_accessibilityOK(parts.bridge.isTrusted())
+    , m_accessibilityOk(parts.bridge.isTrusted())
 {
     m_trustTimer.setInterval(1500);
-    connect(&m_trustTimer, &QTimer::timeout, this, &AppModel::pollTrust);
+    connect(&m_trustTimer, &QTimer::timeout, this, [this] { setAccessibilityOk(m_parts.bridge.isTrusted()); });
     m_trustTimer.start();
 }
 
-void AppModel::pollTrust()
+void AppModel::setAccessibilityOk(bool ok)
 {
-    const bool trusted = m_parts.bridge.isTrusted();
-    if (trusted != m_accessibilityOK) {
-        m_accessibilityOK = trusted;
-        Q_EMIT accessibilityOKChanged();
-    }
-}
-
-QString AppModel::keepEdgeWhitespace(const QString &input, const QString &answer)
-{
-    qsizetype leading = 0;
-    while (leading < input.size() && input.at(leading).isSpace())
-        ++leading;
-    if (leading == input.size())
-        return answer; // only whitespace, or nothing
-    qsizetype trailing = 0;
-    while (input.at(input.size() - 1 - trailing).isSpace())
-        ++trailing;
-    return input.left(leading) + answer + input.right(trailing);
+    if (ok == m_accessibilityOk)
+        return;
+    m_accessibilityOk = ok;
+    Q_EMIT accessibilityOkChanged();
 }
 
 void AppModel::fail(const QString &text, bool quiet)
@@ -109,7 +59,7 @@ void AppModel::fail(const QString &text, bool quiet)
 
 QCoro::Task<> AppModel::run(Prompt prompt, bool fromHotkey, std::optional<QString> via)
 {
-    if (m_runningID)
+    if (m_runningId)
         co_return; // one run at a time
     const bool quiet = fromHotkey && !m_parts.presenter.sidebarVisible();
     if (!m_parts.auth.user()) {
@@ -118,9 +68,9 @@ QCoro::Task<> AppModel::run(Prompt prompt, bool fromHotkey, std::optional<QStrin
     }
     setNotice({});
     const bool useScratch = !fromHotkey && m_scratchOpen && !m_scratchText.trimmed().isEmpty();
-    setRunningID(prompt.id);
+    setRunningId(prompt.id);
     // Whatever happens below, the run ends.
-    const auto finished = qScopeGuard([this] { setRunningID(std::nullopt); });
+    const auto finished = qScopeGuard([this] { setRunningId(std::nullopt); });
 
     QString input;
     std::optional<QString> appName;
@@ -128,10 +78,7 @@ QCoro::Task<> AppModel::run(Prompt prompt, bool fromHotkey, std::optional<QStrin
         input = m_scratchText;
     } else {
         if (!m_parts.bridge.isTrusted()) {
-            if (m_accessibilityOK) {
-                m_accessibilityOK = false;
-                Q_EMIT accessibilityOKChanged();
-            }
+            setAccessibilityOk(false);
             fail(QStringLiteral("Scrivlo needs Accessibility access to read your selected text."), quiet);
             co_return;
         }
@@ -156,6 +103,7 @@ QCoro::Task<> AppModel::run(Prompt prompt, bool fromHotkey, std::optional<QStrin
     } catch (const AppError &thrown) {
         error = thrown;
     } catch (const std::exception &thrown) {
+        qCWarning(lcDesktop).noquote() << "The run failed unexpectedly:" << Log::describe(thrown);
         error = AppError::message(describeError(thrown));
     }
 
@@ -172,7 +120,7 @@ QCoro::Task<> AppModel::run(Prompt prompt, bool fromHotkey, std::optional<QStrin
         m_parts.events.log(QStringLiteral("prompt_run_failed"),
                            {{QStringLiteral("provider"), m_parts.settings.providerId()}});
     } else {
-        const QString paste = keepEdgeWhitespace(input, result.output);
+        const QString paste = TextEdges::keep(input, result.output);
         bool replaced = false;
         if (!useScratch && m_parts.settings.autoReplace())
             replaced = co_await m_parts.bridge.replaceSelection(paste);
@@ -209,14 +157,14 @@ void AppModel::runPrompt(int index)
             {QStringLiteral("No prompt %1 yet").arg(index + 1), kProblemSymbol, false, kShortHud});
         return;
     }
-    detach(run(prompts[index], true));
+    Log::detach(run(prompts[index], true), "Hot-key run", lcDesktop());
 }
 
-void AppModel::runPromptFromSidebar(int index)
+void AppModel::runFromSidebar(const QString &promptId)
 {
-    const QList<Prompt> &prompts = m_parts.prompts.prompts();
-    if (index >= 0 && index < prompts.size())
-        detach(run(prompts[index], false));
+    for (const Prompt &prompt : m_parts.prompts.prompts())
+        if (prompt.id == promptId)
+            return Log::detach(run(prompt, false), "Sidebar run", lcDesktop());
 }
 
 QCoro::Task<> AppModel::replaceWithOutcome()
@@ -252,69 +200,18 @@ void AppModel::useOutcomeAsInput()
     setOutcome(std::nullopt);
 }
 
-QCoro::Task<> AppModel::didSignIn()
+void AppModel::reset()
 {
-    if (m_parts.auth.user())
-        m_parts.prompts.loadCache();
-    if (!m_parts.settings.tourDone())
-        m_parts.presenter.showTour();
-    // Both start now and run side by side.
-    QCoro::Task<> sync = m_parts.prompts.sync();
-    QCoro::Task<> usage = m_parts.usage.refresh();
-    try {
-        co_await sync;
-        co_await usage;
-    } catch (const std::exception &) {
-        // The prompt store keeps its own error; statistics simply stay as they were.
-    }
-    if (!m_promptRefreshTimer) {
-        m_promptRefreshTimer = new QTimer(this);
-        m_promptRefreshTimer->setInterval(std::chrono::seconds(600));
-        connect(m_promptRefreshTimer, &QTimer::timeout, this, [this] { detach(m_parts.prompts.refreshIfStale(300)); });
-        m_promptRefreshTimer->start();
-    }
-}
-
-QCoro::Task<> AppModel::signOut()
-{
-    m_parts.events.log(QStringLiteral("logout"));
-    co_await m_parts.auth.signOut();
-    forgetAccount();
-}
-
-void AppModel::forgetAccount()
-{
-    m_parts.prompts.clear();
-    m_parts.usage.clear();
     setOutcome(std::nullopt);
     setNotice({});
-    m_parts.presenter.closeWindows();
 }
 
-QCoro::Task<> AppModel::deleteAccount()
+void AppModel::setRunningId(std::optional<QString> id)
 {
-    if (!m_parts.auth.user())
-        co_return;
-    const QString uid = m_parts.auth.user()->uid;
-    const QString token = co_await m_parts.auth.token();
-    const HTTP::Headers headers{{"Authorization", "Bearer " + token.toUtf8()}};
-    const HTTP::Response response
-        = co_await HTTP::json(Config::serverEndpoint(QStringLiteral("api/account/delete")), QByteArrayLiteral("POST"),
-                              headers, QJsonValue(QJsonObject()), 45);
-    if (response.status != 200)
-        throw AppError::message(HTTP::errorMessage(response.body)
-                                    .value_or(QStringLiteral("Couldn't delete your account. Please try again.")));
-    PromptStore::deleteCache(uid);
-    m_parts.settings.remove(QStringLiteral("tourDone")); // the next account sees the tour again
-    co_await signOut();
-}
-
-void AppModel::setRunningID(std::optional<QString> id)
-{
-    if (id == m_runningID)
+    if (id == m_runningId)
         return;
-    m_runningID = std::move(id);
-    Q_EMIT runningIDChanged();
+    m_runningId = std::move(id);
+    Q_EMIT runningIdChanged();
 }
 
 void AppModel::setOutcome(std::optional<RunOutcome> outcome)
@@ -355,46 +252,4 @@ void AppModel::setScratchText(const QString &text)
         return;
     m_scratchText = text;
     Q_EMIT scratchTextChanged();
-}
-
-void AppModel::setSettingsTab(SettingsTab tab)
-{
-    if (tab == m_settingsTab)
-        return;
-    m_settingsTab = tab;
-    Q_EMIT settingsTabChanged();
-}
-
-void AppModel::setSettingsTabText(const QString &raw)
-{
-    if (const auto tab = SettingsTabs::fromRawValue(raw))
-        setSettingsTab(*tab);
-}
-
-QVariantMap AppModel::outcomeMap() const
-{
-    if (!m_outcome)
-        return {};
-    return {{QStringLiteral("promptTitle"), m_outcome->promptTitle},
-            {QStringLiteral("output"), m_outcome->output},
-            {QStringLiteral("appName"), m_outcome->appName.value_or(QString())},
-            {QStringLiteral("replaced"), m_outcome->replaced},
-            {QStringLiteral("fromSelection"), m_outcome->fromSelection},
-            {QStringLiteral("secondsSaved"), m_outcome->secondsSaved},
-            {QStringLiteral("timeSaved"), TimeSaved::format(m_outcome->secondsSaved)}};
-}
-
-QString AppModel::noticeKind() const
-{
-    switch (m_notice.kind) {
-    case Notice::Kind::None:
-        return QStringLiteral("none");
-    case Notice::Kind::Info:
-        return QStringLiteral("info");
-    case Notice::Kind::Error:
-        return QStringLiteral("error");
-    case Notice::Kind::Limit:
-        return QStringLiteral("limit");
-    }
-    return {};
 }

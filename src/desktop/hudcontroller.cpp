@@ -7,7 +7,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 
-HUDController::HUDController(TextBridge &bridge, Screens &screens, std::function<QWindow *(HUDController *)> makePanel,
+HudController::HudController(TextBridge &bridge, Screens &screens, std::function<QWindow *(HudController *)> makePanel,
                              QObject *parent)
     : QObject(parent)
     , m_bridge(bridge)
@@ -15,30 +15,30 @@ HUDController::HUDController(TextBridge &bridge, Screens &screens, std::function
     , m_makePanel(std::move(makePanel))
 {
     m_hideTimer.setSingleShot(true);
-    connect(&m_hideTimer, &QTimer::timeout, this, &HUDController::hide);
+    connect(&m_hideTimer, &QTimer::timeout, this, &HudController::hide);
 }
 
-HUDController::~HUDController() = default;
+HudController::~HudController() = default;
 
-QRect HUDController::frame(const QSize &size, const QRect &available)
+QRect HudController::frame(const QSize &size, const QRect &available)
 {
     return {available.x() + (available.width() - size.width()) / 2,
             available.y() + available.height() - bottomOffset - size.height(), size.width(), size.height()};
 }
 
-bool HUDController::isShown() const
+bool HudController::isShown() const
 {
     return m_panel && m_panel->isVisible() && !(m_fade && m_fade->state() == QAbstractAnimation::Running);
 }
 
-QSize HUDController::fittingSize() const
+QSize HudController::fittingSize() const
 {
     if (const auto *view = qobject_cast<QQuickView *>(m_panel.data()); view && view->rootObject())
         return QSizeF(view->rootObject()->implicitWidth(), view->rootObject()->implicitHeight()).toSize();
     return m_panel->size();
 }
 
-void HUDController::show(const HudMessage &message)
+void HudController::show(const HudMessage &message)
 {
     m_hideTimer.stop();
     if (m_fade)
@@ -59,7 +59,7 @@ void HUDController::show(const HudMessage &message)
         m_hideTimer.start(std::chrono::milliseconds(qint64(*message.autoHide * 1000)));
 }
 
-void HUDController::hide()
+void HudController::hide()
 {
     if (!m_panel)
         return;

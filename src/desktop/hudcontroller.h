@@ -1,24 +1,29 @@
 #pragma once
 
 #include "desktop/presenter.h"
+#include "desktop/qmlinstance.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QWindow>
 #include <QTimer>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <functional>
 
 class QPropertyAnimation;
-class QWindow;
+
 class Screens;
 class TextBridge;
 
 // The heads-up message near the bottom of the screen the user works on: progress and results of runs
 // started by hot key. A new message replaces the shown one at once, with its own hiding time.
-class HUDController : public QObject
+class HudController : public QObject, public QmlInstance<HudController>
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(QString text READ text NOTIFY messageChanged)
     Q_PROPERTY(QString symbol READ symbol NOTIFY messageChanged)
     Q_PROPERTY(bool spinning READ spinning NOTIFY messageChanged)
@@ -27,9 +32,9 @@ public:
     static constexpr int bottomOffset = 72;
 
     // `makePanel` builds the panel at the first message; its content reads this controller's properties.
-    HUDController(TextBridge &bridge, Screens &screens, std::function<QWindow *(HUDController *)> makePanel,
+    HudController(TextBridge &bridge, Screens &screens, std::function<QWindow *(HudController *)> makePanel,
                   QObject *parent = nullptr);
-    ~HUDController() override;
+    ~HudController() override;
 
     void show(const HudMessage &message);
     void hide();
@@ -51,7 +56,7 @@ private:
 
     TextBridge &m_bridge;
     Screens &m_screens;
-    std::function<QWindow *(HUDController *)> m_makePanel;
+    std::function<QWindow *(HudController *)> m_makePanel;
     QPointer<QWindow> m_panel;
     HudMessage m_message;
     QTimer m_hideTimer;

@@ -15,8 +15,8 @@ struct HudMessage
     friend bool operator==(const HudMessage &, const HudMessage &) = default;
 };
 
-// What the run and the account steps show on screen: the sidebar, the heads-up message, the windows and
-// the tour. The desktop implements it with its panels; tests record it.
+// What a run shows on screen: the sidebar and the heads-up message. The desktop implements it with its
+// panels; tests record it.
 class Presenter
 {
 public:
@@ -24,6 +24,4 @@ public:
     [[nodiscard]] virtual bool sidebarVisible() const = 0;
     virtual void showSidebar(const QString &source) = 0;
     virtual void showHud(const HudMessage &message) = 0;
-    virtual void closeWindows() = 0; // the settings and the prompt editor
-    virtual void showTour() = 0;
 };

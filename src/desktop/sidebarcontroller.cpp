@@ -3,6 +3,7 @@
 #include "cloud/promptstore.h"
 #include "core/appsettings.h"
 #include "core/eventlog.h"
+#include "core/log.h"
 #include "desktop/textbridge.h"
 #include "platform/screens.h"
 
@@ -35,6 +36,11 @@ SidebarController::SidebarController(Parts parts, QWindow *panel, QObject *paren
 
 SidebarController::~SidebarController() = default;
 
+QString SidebarController::signInHint()
+{
+    return QStringLiteral("Sign in to run your prompts: scrivlo account signin");
+}
+
 QRect SidebarController::restingFrame(const QRect &available)
 {
     return {available.x() + available.width() - width - margin, available.y() + margin, width,
@@ -45,7 +51,7 @@ void SidebarController::show(const QString &source, std::optional<int> screen)
 {
     const bool wasVisible = m_visible;
     if (!wasVisible)
-        m_parts.prompts.refreshIfStale(60).then([] {}, [](const std::exception &) {});
+        Log::detach(m_parts.prompts.refreshIfStale(60), "Prompt refresh", lcDesktop());
 
     const QList<QRect> screens = m_parts.screens.availableGeometries();
     if (!screen || *screen < 0 || *screen >= screens.size())

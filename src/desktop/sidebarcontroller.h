@@ -1,8 +1,12 @@
 #pragma once
 
+#include "desktop/qmlinstance.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QWindow>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <optional>
 
@@ -10,16 +14,19 @@ class AppSettings;
 class EventLog;
 class PromptStore;
 class QParallelAnimationGroup;
-class QWindow;
+
 class Screens;
 class TextBridge;
 
 // The sidebar panel: it slides in at the right edge of the screen the user works on and out again, never
 // taking the user's application out of focus, and counts the openings by mouse to suggest the hot key.
-class SidebarController : public QObject
+class SidebarController : public QObject, public QmlInstance<SidebarController>
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(bool visible READ isVisible NOTIFY visibleChanged)
+    Q_PROPERTY(QString signInHint READ signInHint CONSTANT)
 
 public:
     static constexpr int width = 340;
@@ -44,6 +51,8 @@ public:
     Q_INVOKABLE void toggle(const QString &source);
     [[nodiscard]] bool isVisible() const { return m_visible; }
     [[nodiscard]] QWindow *panel() const { return m_panel; }
+    // What the sidebar says while nobody is signed in.
+    [[nodiscard]] static QString signInHint();
 
     // Where the panel rests on a screen whose available area is `available`.
     [[nodiscard]] static QRect restingFrame(const QRect &available);

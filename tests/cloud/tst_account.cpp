@@ -1,9 +1,11 @@
+#include "cloud/accountmanager.h"
 #include "cloud/authservice.h"
 #include "cloud/cloudusage.h"
 #include "cloud/firestore.h"
 #include "cloud/promptstore.h"
 #include "core/appsettings.h"
 #include "core/defaultprompts.h"
+#include "core/eventlog.h"
 #include "core/usageservice.h"
 #include "fakes.h"
 #include "loopbackserver.h"
@@ -12,6 +14,7 @@
 
 #include <QFile>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -19,6 +22,13 @@
 using namespace TestSupport;
 
 namespace {
+
+class RecordedEvents : public EventLog
+{
+public:
+    QStringList names;
+    void log(const QString &name, const QVariantMap &) override { names.append(name); }
+};
 
 // One computer's worth of the app's account objects, against whatever the environment points at.
 struct Device
@@ -29,6 +39,7 @@ struct Device
         , database(auth)
         , cloudUsage(auth, database)
         , prompts(auth, database)
+        , accounts({auth, prompts, usage, events, settings})
     {
         auth.setDatabase(&database);
         usage.setBackend(&cloudUsage);
@@ -41,6 +52,8 @@ struct Device
     CloudUsage cloudUsage;
     UsageService usage;
     PromptStore prompts;
+    RecordedEvents events;
+    AccountManager accounts;
 };
 
 } // namespace
@@ -63,6 +76,8 @@ private Q_SLOTS:
     void ownKeyRunsReachTheAccount();
     void signInNameFallsBackToTheAddress();
     void signOutKeepsOnlyTheCache();
+    void accountComingsAndGoings();
+    void deleteAccountRefusals();
     void restoreNeedsTheRefreshToken();
     void identityErrorsReadAsSentences();
     void tokenLifetime_data();
@@ -284,6 +299,61 @@ void TestAccount::signOutKeepsOnlyTheCache()
     QCOMPARE(errorText([&]() -> QCoro::Task<> { co_await d->auth.token(); }()),
              QStringLiteral("Please sign in again."));
     QCOMPARE(errorText(d->prompts.save(Prompt{})), QStringLiteral("Please sign in first."));
+}
+
+// Signing up, out, in and deleting through the account manager, as the sign-in view and the command line do.
+void TestAccount::accountComingsAndGoings()
+{
+    auto d = device();
+    d->settings.setTourDone(true);
+    QSignalSpy forgotten(&d->accounts, &AccountManager::forgotten);
+    const QString email = QStringLiteral("user%1@example.org").arg(++m_accounts);
+    runTask(d->accounts.signUp(QStringLiteral("  Ann Lee \n"), QStringLiteral("  ") + email + QStringLiteral(" \t"),
+                               QStringLiteral("secret-1")));
+    QCOMPARE(d->auth.email(), email); // as typed into a form: trimmed
+    QCOMPARE(d->auth.name(), QStringLiteral("Ann Lee"));
+    QCOMPARE(d->prompts.prompts().size(), 10); // started: synced and seeded
+    QVERIFY(d->usage.isLoaded());
+    const QString uid = d->auth.user()->uid;
+
+    runTask(d->accounts.signOut());
+    QCOMPARE(forgotten.size(), 1);
+    QVERIFY(!d->auth.isSignedIn());
+    QVERIFY(d->prompts.prompts().isEmpty());
+    QVERIFY(QFile::exists(PromptStore::cachePath(uid)));
+
+    runTask(d->accounts.signIn(QStringLiteral(" ") + email + QStringLiteral("\n"), QStringLiteral("secret-1")));
+    QCOMPARE(d->auth.user()->uid, uid);
+    QCOMPARE(d->prompts.prompts().size(), 10);
+
+    runTask(d->accounts.deleteAccount());
+    QCOMPARE(forgotten.size(), 2);
+    QVERIFY(!d->auth.isSignedIn());
+    QVERIFY(!QFile::exists(PromptStore::cachePath(uid)));
+    QVERIFY(!d->settings.tourDone()); // the next account sees the tour again
+    QCOMPARE(d->events.names, (QStringList{"sign_up", "logout", "login", "logout"}));
+    QVERIFY(!errorText(d->accounts.signIn(email, QStringLiteral("secret-1"))).isEmpty()); // gone on the server
+}
+
+// A refused deletion changes nothing here: the server is asked first.
+void TestAccount::deleteAccountRefusals()
+{
+    auto d = signedUp();
+    runTask(d->prompts.sync());
+    const QString uid = d->auth.user()->uid;
+    LoopbackServer hosted;
+    qputenv("SCRIVLO_SERVER_URL", hosted.url().toEncoded());
+    hosted.enqueue("POST", "/api/account/delete", ScriptedReply::json(403, QJsonObject{{"message", "Not allowed."}}));
+    hosted.enqueue("POST", "/api/account/delete", ScriptedReply::text(500, {}));
+    for (const QString &expected :
+         {QStringLiteral("Not allowed."), QStringLiteral("Couldn't delete your account. Please try again.")}) {
+        QCOMPARE(errorText(d->accounts.deleteAccount()), expected);
+        QVERIFY(d->auth.isSignedIn());
+        QVERIFY(QFile::exists(PromptStore::cachePath(uid)));
+        QCOMPARE(d->prompts.prompts().size(), 10);
+    }
+    QVERIFY(hosted.requests().last().header("Authorization").value_or(QByteArray()).startsWith("Bearer "));
+    qunsetenv("SCRIVLO_SERVER_URL");
 }
 
 void TestAccount::restoreNeedsTheRefreshToken()

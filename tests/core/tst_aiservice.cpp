@@ -1,6 +1,7 @@
 #include "core/aiservice.h"
 #include "core/apperror.h"
 #include "core/appsettings.h"
+#include "core/textedges.h"
 #include "core/usageservice.h"
 #include "fakes.h"
 #include "loopbackserver.h"
@@ -64,6 +65,8 @@ private Q_SLOTS:
     void testsAProvider();
     void clean_data();
     void clean();
+    void keepsEdgeWhitespace_data();
+    void keepsEdgeWhitespace();
 
 private:
     std::unique_ptr<LoopbackServer> m_server;
@@ -313,6 +316,29 @@ void TestAIService::clean()
     QFETCH(QString, answer);
     QFETCH(QString, cleaned);
     QCOMPARE(AIService::clean(answer), cleaned);
+}
+
+void TestAIService::keepsEdgeWhitespace_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("spaces and a line feed") << "  word\n"
+                                            << "  answer\n";
+    QTest::newRow("none") << "word"
+                          << "answer";
+    QTest::newRow("only whitespace") << " \n "
+                                     << "answer";
+    QTest::newRow("empty") << ""
+                           << "answer";
+    QTest::newRow("unicode separators") << QStringLiteral("\u2028\tword\u00a0\u2029")
+                                        << QStringLiteral("\u2028\tanswer\u00a0\u2029");
+}
+
+void TestAIService::keepsEdgeWhitespace()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+    QCOMPARE(TextEdges::keep(input, QStringLiteral("answer")), expected);
 }
 
 QTEST_GUILESS_MAIN(TestAIService)

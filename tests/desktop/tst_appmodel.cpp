@@ -4,13 +4,11 @@
 #include "core/appsettings.h"
 #include "core/eventlog.h"
 #include "core/promptrunner.h"
-#include "core/usageservice.h"
 #include "desktop/appmodel.h"
 #include "desktop/presenter.h"
 #include "desktop/textbridge.h"
 #include "fakeplatform.h"
 #include "fakes.h"
-#include "loopbackserver.h"
 #include "taskrunner.h"
 
 #include <QCoro/QCoroTimer>
@@ -18,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -61,8 +60,6 @@ public:
     bool visible = false;
     QList<HudMessage> huds;
     QStringList sidebarSources;
-    int windowCloses = 0;
-    int tours = 0;
 
     [[nodiscard]] bool sidebarVisible() const override { return visible; }
     void showSidebar(const QString &source) override
@@ -71,8 +68,6 @@ public:
         visible = true;
     }
     void showHud(const HudMessage &message) override { huds.append(message); }
-    void closeWindows() override { ++windowCloses; }
-    void showTour() override { ++tours; }
 };
 
 class FakeEvents : public EventLog
@@ -117,8 +112,6 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void keepsEdgeWhitespace_data();
-    void keepsEdgeWhitespace();
     void hotKeyRun_data();
     void hotKeyRun();
     void failures_data();
@@ -127,7 +120,7 @@ private Q_SLOTS:
     void scratchPadOnlyFromTheSidebar();
     void oneRunAtATime();
     void resultCardButtons();
-    void signOutAndDeleteAccount();
+    void resetDropsTheAccountsResult();
 
 private:
     void signIn();
@@ -138,7 +131,6 @@ private:
     std::unique_ptr<AuthService> m_auth;
     std::unique_ptr<Firestore> m_database;
     std::unique_ptr<PromptStore> m_prompts;
-    std::unique_ptr<UsageService> m_usage;
     FakePlatform m_fake;
     std::unique_ptr<TextBridge> m_bridge;
     FakeRunner m_runner;
@@ -157,7 +149,6 @@ void TestAppModel::init()
     m_auth = std::make_unique<AuthService>(*m_settings, m_secrets);
     m_database = std::make_unique<Firestore>(*m_auth);
     m_prompts = std::make_unique<PromptStore>(*m_auth, *m_database);
-    m_usage = std::make_unique<UsageService>();
     m_fake.windows.active = kEditor;
     m_fake.windows.gone.clear();
     m_fake.input.chords.clear();
@@ -173,7 +164,7 @@ void TestAppModel::init()
     m_presenter = FakePresenter();
     m_events = FakeEvents();
     m_model = std::make_unique<AppModel>(
-        AppModel::Parts{*m_settings, *m_auth, *m_prompts, *m_usage, m_runner, *m_bridge, m_events, m_presenter});
+        AppModel::Parts{*m_settings, *m_auth, *m_prompts, m_runner, *m_bridge, m_events, m_presenter});
     signIn();
 }
 
@@ -200,29 +191,6 @@ void TestAppModel::signIn()
     file.close();
     m_prompts->loadCache();
     QCOMPARE(m_prompts->prompts().size(), 3);
-}
-
-void TestAppModel::keepsEdgeWhitespace_data()
-{
-    QTest::addColumn<QString>("input");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("spaces and a line feed") << "  word\n"
-                                            << "  answer\n";
-    QTest::newRow("none") << "word"
-                          << "answer";
-    QTest::newRow("only whitespace") << " \n "
-                                     << "answer";
-    QTest::newRow("empty") << ""
-                           << "answer";
-    QTest::newRow("unicode separators") << QStringLiteral("\u2028\tword\u00a0\u2029")
-                                        << QStringLiteral("\u2028\tanswer\u00a0\u2029");
-}
-
-void TestAppModel::keepsEdgeWhitespace()
-{
-    QFETCH(QString, input);
-    QFETCH(QString, expected);
-    QCOMPARE(AppModel::keepEdgeWhitespace(input, QStringLiteral("answer")), expected);
 }
 
 void TestAppModel::hotKeyRun_data()
@@ -257,7 +225,7 @@ void TestAppModel::hotKeyRun()
         m_runner.during = [this] { m_fake.windows.gone.append(kEditor); };
 
     m_model->runPrompt(1);
-    QTRY_VERIFY(!m_model->runningID());
+    QTRY_VERIFY(!m_model->runningId());
 
     QCOMPARE(m_runner.texts, QStringList{"two words"}); // trimmed for the model
     QCOMPARE(m_pasted, replaced ? QStringList{"  Rewritten.\n"} : QStringList{});
@@ -341,14 +309,14 @@ void TestAppModel::failures()
     QCOMPARE(m_events.names(), events);
     if (situation == u"offline")
         QCOMPARE(m_events.events.first().second, (QVariantMap{{"provider", "scrivlo"}}));
-    QCOMPARE(m_model->accessibilityOK(), situation != u"untrusted");
+    QCOMPARE(m_model->accessibilityOk(), situation != u"untrusted");
     QCOMPARE(m_model->outcome(), earlier);
-    QVERIFY(!m_model->runningID());
+    QVERIFY(!m_model->runningId());
 }
 
 void TestAppModel::notSignedInOpensTheSidebar()
 {
-    runTask(m_model->signOut());
+    runTask(m_auth->signOut());
     m_presenter.sidebarSources.clear();
     m_model->setNotice(Notice::info(QStringLiteral("kept")));
     runTask(m_model->run(prompt(0, "Fix"), true));
@@ -385,7 +353,7 @@ void TestAppModel::oneRunAtATime()
     m_runner.delay = 300ms;
     m_model->runPrompt(0);
     m_model->runPrompt(1); // refused without a word
-    QTRY_VERIFY(!m_model->runningID());
+    QTRY_VERIFY(!m_model->runningId());
     QCOMPARE(m_runner.texts.size(), 1);
     QCOMPARE(m_presenter.huds.size(), 2); // the first run's spinner and its result
 
@@ -421,33 +389,16 @@ void TestAppModel::resultCardButtons()
     QCOMPARE(m_model->scratchText(), QStringLiteral("Rewritten."));
 }
 
-void TestAppModel::signOutAndDeleteAccount()
+void TestAppModel::resetDropsTheAccountsResult()
 {
-    LoopbackServer server;
-    qputenv("SCRIVLO_SERVER_URL", server.url().toEncoded());
-    m_settings->setTourDone(true);
-
-    server.enqueue("POST", "/api/account/delete", ScriptedReply::json(403, QJsonObject{{"message", "Not allowed."}}));
-    server.enqueue("POST", "/api/account/delete", ScriptedReply::text(500, {}));
-    for (const QString &expected :
-         {QStringLiteral("Not allowed."), QStringLiteral("Couldn't delete your account. Please try again.")}) {
-        QCOMPARE(errorText(m_model->deleteAccount()), expected);
-        QVERIFY(m_auth->isSignedIn());
-        QVERIFY(QFile::exists(PromptStore::cachePath(QStringLiteral("u1"))));
-    }
-    QCOMPARE(server.requests().last().header("Authorization"), QByteArray("Bearer token"));
-
     runTask(m_model->run(prompt(0, "Fix"), false));
-    server.enqueue("POST", "/api/account/delete", ScriptedReply::json(200, QJsonObject{{"deleted", true}}));
-    runTask(m_model->deleteAccount());
-    QVERIFY(!m_auth->isSignedIn());
-    QVERIFY(!QFile::exists(PromptStore::cachePath(QStringLiteral("u1"))));
-    QVERIFY(!m_settings->tourDone());
-    QVERIFY(m_prompts->prompts().isEmpty());
+    m_model->setNotice(Notice::info(QStringLiteral("tip")));
+    QSignalSpy outcome(m_model.get(), &AppModel::outcomeChanged);
+    m_model->reset();
     QVERIFY(!m_model->outcome());
-    QCOMPARE(m_presenter.windowCloses, 1);
-    QCOMPARE(m_events.names().last(), QStringLiteral("logout"));
-    qunsetenv("SCRIVLO_SERVER_URL");
+    QVERIFY(!m_model->hasOutcome());
+    QCOMPARE(m_model->notice(), Notice());
+    QCOMPARE(outcome.size(), 1);
 }
 
 QTEST_MAIN(TestAppModel)

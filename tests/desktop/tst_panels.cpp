@@ -159,9 +159,9 @@ void TestPanels::hotKeyTipOnTheThirdMouseOpening()
 
 void TestPanels::hudReplacesAndKeepsItsOwnTimer()
 {
-    QCOMPARE(HUDController::frame(QSize(200, 40), QRect(0, 30, 1440, 900)), QRect(620, 818, 200, 40));
+    QCOMPARE(HudController::frame(QSize(200, 40), QRect(0, 30, 1440, 900)), QRect(620, 818, 200, 40));
 
-    HUDController hud(*m_bridge, m_fake.screens, [](HUDController *) {
+    HudController hud(*m_bridge, m_fake.screens, [](HudController *) {
         auto *panel = new QWindow;
         panel->resize(200, 40);
         return panel;

@@ -28,21 +28,21 @@ Item {
             spacing: 9
 
             BusyIndicator {
-                visible: HUDController.spinning
-                running: HUDController.spinning
+                visible: HudController.spinning
+                running: HudController.spinning
                 width: 16
                 height: 16
                 anchors.verticalCenter: parent.verticalCenter
             }
             Symbol {
-                visible: !HUDController.spinning
-                name: HUDController.symbol
+                visible: !HudController.spinning
+                name: HudController.symbol
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
                 id: label
 
-                text: HUDController.text
+                text: HudController.text
                 width: Math.min(implicitWidth, 360 - 32 - 25)
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
@@ -55,5 +55,5 @@ Item {
     }
 
     Accessible.role: Accessible.AlertMessage
-    Accessible.name: HUDController.text
+    Accessible.name: HudController.text
 }

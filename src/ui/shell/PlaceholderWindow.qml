@@ -6,9 +6,9 @@ import QtQuick.Layouts
 Pane {
     id: root
 
-    property string heading
-    property string detail
-    property string actionText
+    required property string heading
+    required property string detail
+    required property string actionText
     signal action
 
     implicitWidth: 480
@@ -30,11 +30,15 @@ Pane {
             Layout.fillWidth: true
         }
         Item { Layout.fillHeight: true }
-        Button {
-            visible: root.actionText !== ""
-            text: root.actionText
-            onClicked: root.action()
-            Layout.alignment: Qt.AlignRight
+        RowLayout {
+            Item {
+                Layout.fillWidth: true
+            }
+            Button {
+                visible: root.actionText !== ""
+                text: root.actionText
+                onClicked: root.action()
+            }
         }
     }
 }

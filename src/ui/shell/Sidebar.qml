@@ -9,10 +9,10 @@ import Scrivlo.Ui
 Rectangle {
     id: root
 
-    color: palette.window
+    color: root.palette.window
     radius: 12
     border.width: 1
-    border.color: Qt.rgba(palette.windowText.r, palette.windowText.g, palette.windowText.b, 0.12)
+    border.color: Qt.rgba(root.palette.windowText.r, root.palette.windowText.g, root.palette.windowText.b, 0.12)
 
     ColumnLayout {
         anchors.fill: parent
@@ -36,17 +36,17 @@ Rectangle {
         }
 
         Label {
-            text: AuthService.signedIn ? AuthService.email : "Sign in to run your prompts: scrivlo account signin"
+            text: AuthService.signedIn ? AuthService.email : SidebarController.signInHint
             wrapMode: Text.Wrap
             opacity: 0.7
             Layout.fillWidth: true
         }
 
         Label {
-            visible: AppModel.noticeKind !== "none"
-            text: AppModel.noticeText
+            visible: AppModel.notice.kind !== NoticeKind.None
+            text: AppModel.notice.text
             wrapMode: Text.Wrap
-            color: AppModel.noticeKind === "info" ? palette.windowText : "#c62828"
+            color: AppModel.notice.kind === NoticeKind.Info ? root.palette.windowText : "#c62828"
             Layout.fillWidth: true
             Accessible.role: Accessible.AlertMessage
         }
@@ -54,47 +54,54 @@ Rectangle {
         ListView {
             id: list
 
-            model: AuthService.signedIn ? PromptStore.titles : []
+            model: PromptFilterModel {
+                sourceModel: PromptListModel
+                search: AppModel.search
+            }
             clip: true
             spacing: 2
             Layout.fillWidth: true
             Layout.fillHeight: true
 
             delegate: ItemDelegate {
-                required property int index
-                required property string modelData
+                id: row
+
+                required property string promptId
+                required property string title
+                required property string hotKeyLabel
+                required property bool running
 
                 width: ListView.view.width
-                highlighted: AppModel.runningID !== "" && PromptStore.idAt(index) === AppModel.runningID
-                onClicked: AppModel.runPromptFromSidebar(index)
-                Accessible.name: modelData
+                highlighted: running
+                onClicked: AppModel.runFromSidebar(promptId)
+                Accessible.name: title
 
                 contentItem: RowLayout {
                     Label {
-                        text: modelData
+                        text: row.title
                         elide: Text.ElideRight
                         Layout.fillWidth: true
                     }
                     KeyCaps {
-                        visible: index < 9
-                        keys: "Ctrl Alt " + (index + 1)
+                        visible: row.hotKeyLabel !== ""
+                        keys: row.hotKeyLabel
                     }
                 }
             }
         }
 
         ColumnLayout {
-            visible: AppModel.outcome.output !== undefined
+            visible: AppModel.hasOutcome
             spacing: 4
             Layout.fillWidth: true
 
             Label {
-                text: (AppModel.outcome.promptTitle || "") + (AppModel.outcome.replaced ? " · replaced" : "")
+                text: AppModel.outcome.promptTitle + (AppModel.outcome.replaced ? " · replaced" : "")
                 font.weight: Font.DemiBold
                 Layout.fillWidth: true
             }
             Label {
-                text: AppModel.outcome.output || ""
+                text: AppModel.outcome.output
                 wrapMode: Text.Wrap
                 maximumLineCount: 8
                 elide: Text.ElideRight
