@@ -193,11 +193,15 @@ void TestCommandLine::runsAPromptWithAnOwnKeyEndToEnd()
              QStringLiteral("Instruction:\nFix spelling, grammar and punctuation. Do not change anything else.\n\n"
                             "Text:\n<<<\nteh cat sat\n>>>"));
 
-    result = run({"run", "--instruction", "Shout it."}, "piped\ntext");
+    // As in the app: the model gets the text trimmed, the answer comes back between its edge whitespace.
+    result = run({"run", "--instruction", "Shout it."}, "\n  piped\ntext \n");
     QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, QStringLiteral("\n  The cat sat. \n"));
     const QJsonArray messages = m_server->requests().last().json().toObject()["messages"].toArray();
     QCOMPARE(messages[1].toObject()["content"].toString(),
              QStringLiteral("Instruction:\nShout it.\n\nText:\n<<<\npiped\ntext\n>>>"));
+    result = run({"run", "grammar", "  padded", "words\t"});
+    QCOMPARE(result.out, QStringLiteral("  The cat sat.\t\n"));
 
     result = run({"key", "test", "openai"});
     QCOMPARE(result.exitCode, 0);
@@ -249,7 +253,8 @@ void TestCommandLine::accountPromptsRunAndStatsEndToEnd()
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.err, QStringLiteral("Nobody is signed in.\n"));
 
-    result = run({"account", "signup", "--name", "Ann Lee", "--email", "ann@example.org"}, "secret-1\nignored\n");
+    // Name and address as typed into a form: trimmed.
+    result = run({"account", "signup", "--name", " Ann Lee ", "--email", " ann@example.org\t"}, "secret-1\nignored\n");
     QCOMPARE(result.err, QString());
     QCOMPARE(result.out, QStringLiteral("Signed in as ann@example.org (Ann Lee).\n"));
     QCOMPARE(run({"account", "status"}).out, QStringLiteral("Signed in as ann@example.org (Ann Lee).\n"));
@@ -284,7 +289,8 @@ void TestCommandLine::accountPromptsRunAndStatsEndToEnd()
     QCOMPARE(result.err, QStringLiteral("Email or password is incorrect.\n"));
     QCOMPARE(run({"account", "signout"}).exitCode, 0);
     QCOMPARE(run({"account", "status"}).exitCode, 1);
-    QCOMPARE(run({"account", "signin", "--email", "ann@example.org"}, "secret-1").exitCode, 0);
+    QCOMPARE(run({"account", "signin", "--email", "  ann@example.org "}, "secret-1").out,
+             QStringLiteral("Signed in as ann@example.org (Ann Lee).\n"));
     QCOMPARE(run({"account", "reset-password", "--email", "ann@example.org"}).exitCode, 0);
     QCOMPARE(run({"key", "remove", "openai"}).exitCode, 0);
 }
