@@ -5,6 +5,7 @@
 #include "core/config.h"
 #include "core/http.h"
 #include "core/json.h"
+#include "core/log.h"
 #include "core/secretstore.h"
 
 #include <QCoro/QCoroSignal>
@@ -180,8 +181,8 @@ QCoro::Task<> AuthService::signIn(QString email, QString password)
             if (profile && profile->value(nameKey).typeId() == QMetaType::QString)
                 name = profile->value(nameKey).toString();
         }
-    } catch (const std::exception &) {
-        // The name is a nicety: sign-in does not fail for it.
+    } catch (const std::exception &error) {
+        Log::swallowed(error, "Reading the profile's name", lcCloud()); // a nicety: sign-in goes on
     }
     if (name.isEmpty())
         name = email.split(u'@', Qt::SkipEmptyParts).value(0);
@@ -201,7 +202,9 @@ QCoro::Task<> AuthService::signUp(QString name, QString email, QString password)
                                      {QStringLiteral("returnSecureToken"), false}};
         try {
             co_await call(update, nameChange);
-        } catch (const std::exception &) { }
+        } catch (const std::exception &error) {
+            Log::swallowed(error, "Setting the name on sign-up", lcCloud());
+        }
     }
     persist({*uid, email, name});
     const QString profilePath = QStringLiteral("users/") + *uid;
@@ -212,7 +215,9 @@ QCoro::Task<> AuthService::signUp(QString name, QString email, QString password)
     try {
         if (m_database)
             co_await m_database->set(profilePath, profile, true);
-    } catch (const std::exception &) { }
+    } catch (const std::exception &error) {
+        Log::swallowed(error, "Writing the profile", lcCloud());
+    }
 }
 
 QCoro::Task<> AuthService::sendPasswordReset(QString email)
@@ -241,7 +246,9 @@ QCoro::Task<> AuthService::updateName(QString name)
     try {
         if (m_database)
             co_await m_database->set(profilePath, profile, true);
-    } catch (const std::exception &) { }
+    } catch (const std::exception &error) {
+        Log::swallowed(error, "Updating the profile's name", lcCloud());
+    }
 }
 
 void AuthService::forget()

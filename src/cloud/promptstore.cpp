@@ -94,6 +94,7 @@ QCoro::Task<> PromptStore::sync()
             writeCache();
         }
     } catch (const std::exception &error) {
+        Log::swallowed(error, "Prompt sync", lcCloud());
         setError(describeError(error));
     }
     setLoading(false);

@@ -2,6 +2,7 @@
 
 #include "core/apperror.h"
 #include "core/json.h"
+#include "core/log.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QJsonDocument>
@@ -76,9 +77,14 @@ QCoro::Task<RawResponse> send(QUrl url, QByteArray method, Headers headers, std:
     deadline.stop();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // Without the query and user info, where keys may travel.
+    const QString where = url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toDisplayString();
     // A stalled or cut body still has its status: any transport error, or no answer at all, is a failure.
-    if (isTransportError(reply->error()) || (reply->error() != QNetworkReply::NoError && !status.isValid()))
+    if (isTransportError(reply->error()) || (reply->error() != QNetworkReply::NoError && !status.isValid())) {
+        qCDebug(lcCore).noquote() << method << where << "failed:" << reply->error();
         throw AppError::message(AppError::connectionText());
+    }
+    qCDebug(lcCore).noquote() << method << where << status.toInt();
     co_return RawResponse{status.isValid() ? status.toInt() : 0, reply->readAll()};
 }
 

@@ -1,5 +1,6 @@
 #include "core/usageservice.h"
 
+#include "core/log.h"
 #include "core/usagebackend.h"
 
 #include <QLocale>
@@ -31,8 +32,8 @@ QCoro::Task<> UsageService::recordOwnKey(qint64 tokens, qint64 seconds)
         co_return;
     try {
         co_await m_backend->increment(day, DayStat{1, tokens, seconds});
-    } catch (const std::exception &) {
-        // A statistics write is attempted once; the local count stays.
+    } catch (const std::exception &error) {
+        Log::swallowed(error, "Counting the run in the account", lcCore()); // attempted once; the local count stays
     }
 }
 
@@ -49,10 +50,14 @@ QCoro::Task<> UsageService::refresh()
     std::optional<QMap<QString, DayStat>> hostedDays, ownDays;
     try {
         hostedDays = co_await hosted;
-    } catch (const std::exception &) { }
+    } catch (const std::exception &error) {
+        Log::swallowed(error, "Reading the hosted usage", lcCore()); // the bucket stays as it was
+    }
     try {
         ownDays = co_await own;
-    } catch (const std::exception &) { }
+    } catch (const std::exception &error) {
+        Log::swallowed(error, "Reading the own-key usage", lcCore()); // the bucket stays as it was
+    }
     if (hostedDays)
         m_scrivlo = std::move(*hostedDays);
     if (ownDays)

@@ -1,10 +1,9 @@
 #include "desktop/hotkeys.h"
 
+#include "core/log.h"
 #include "platform/hotkeygrabber.h"
 
 #include <QKeySequence>
-
-#include <cstdio>
 
 namespace {
 
@@ -32,8 +31,7 @@ void HotKeys::registerKey(int id, Qt::Key key, std::function<void()> action)
 {
     m_handlers.insert(id, std::move(action));
     if (!m_grabber.grab(id, kModifiers, key))
-        std::fprintf(stderr, "scrivlo: %s is taken by another program; that shortcut will not work.\n",
-                     qPrintable(describe(key)));
+        qCWarning(lcDesktop).noquote() << describe(key) << "is taken by another program; that shortcut will not work.";
 }
 
 void HotKeys::registerAll(Actions actions)

@@ -26,7 +26,7 @@ public:
     explicit HotKeys(HotKeyGrabber &grabber, QObject *parent = nullptr);
 
     // Registers Ctrl+Alt+Space (id 100), then Ctrl+Alt+1…9 (ids 1…9). A combination another program holds
-    // is reported on stderr and otherwise left alone: the others still work.
+    // is logged as a warning and otherwise left alone: the others still work.
     void registerAll(Actions actions);
     // Stores the action and asks for the combination; a later registration of the same id replaces it.
     void registerKey(int id, Qt::Key key, std::function<void()> action);

@@ -340,6 +340,13 @@ void TestCommandLine::updateCheckAgainstTheServer()
     QCOMPARE(result.exitCode, 0);
     QVERIFY2(result.out.startsWith("Scrivlo 999.0 is available (you have "), qPrintable(result.out));
     QVERIFY(result.out.endsWith("): https://scrivlo.example/get.\n"));
+    QCOMPARE(result.err, QString());
+
+    // --verbose, anywhere on the line, traces the requests (their address without its query).
+    result = run({"update", "--verbose"});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.err.contains(QStringLiteral("GET ") + announcing.baseURL()) && result.err.contains(" 200"),
+             qPrintable(result.err));
 
     ScrivloServer silent; // announces nothing
     m_env.insert("SCRIVLO_BACKEND", silent.baseURL());
