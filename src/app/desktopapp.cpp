@@ -3,6 +3,7 @@
 #include "app/services.h"
 #include "core/config.h"
 #include "core/log.h"
+#include "desktop/panelview.h"
 #include "desktop/qmlforeign.h"
 
 #include <QApplication>
@@ -46,33 +47,17 @@ QIcon trayIcon(const QColor &color)
     return icon;
 }
 
-QQuickView *panelView(QQmlEngine &engine, Qt::WindowFlags extra = {})
-{
-    // Frameless, above other windows, and never the focus: the user's application stays active. Panels
-    // draw their own rounded shapes on a see-through window.
-    auto *view = new QQuickView(&engine, nullptr);
-    view->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
-                   | extra);
-    QSurfaceFormat format = view->format();
-    format.setAlphaBufferSize(8);
-    view->setFormat(format);
-    view->setColor(Qt::transparent);
-    view->setTitle(QStringLiteral("Scrivlo"));
-    return view;
-}
-
 } // namespace
 
 DesktopApp::DesktopApp(Services &services, QObject *parent)
     : QObject(parent)
     , m_services(services)
     , m_bridge({m_x11, m_x11, m_x11, m_clipboard, m_accessibility, m_screens, m_x11}, services.settings)
-    , m_sidebarView(panelView(m_engine))
+    , m_sidebarView(PanelView::make(m_engine))
     , m_sidebar({m_bridge, m_screens, services.prompts, services.settings, services.analytics}, m_sidebarView.get())
     , m_hud(m_bridge, m_screens,
             [this](HudController *) {
-                m_hudView.reset(panelView(m_engine, Qt::WindowTransparentForInput));
-                m_hudView->setResizeMode(QQuickView::SizeViewToRootObject);
+                m_hudView.reset(PanelView::make(m_engine, Qt::WindowTransparentForInput));
                 m_hudView->setSource(kViews.resolved(QUrl(QStringLiteral("Hud.qml"))));
                 return m_hudView.get();
             })
@@ -95,7 +80,6 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
 
     exposeToViews();
 
-    m_sidebarView->setResizeMode(QQuickView::SizeRootObjectToView);
     m_sidebarView->setSource(kViews.resolved(QUrl(QStringLiteral("Sidebar.qml"))));
 }
 
