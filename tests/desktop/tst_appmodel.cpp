@@ -5,12 +5,16 @@
 #include "core/eventlog.h"
 #include "core/promptrunner.h"
 #include "desktop/appmodel.h"
+#include "desktop/hotkeys.h"
 #include "desktop/presenter.h"
+#include "desktop/promptfiltermodel.h"
+#include "desktop/promptlistmodel.h"
 #include "desktop/textbridge.h"
 #include "fakeplatform.h"
 #include "fakes.h"
 #include "taskrunner.h"
 
+#include <QAbstractItemModelTester>
 #include <QCoro/QCoroTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -102,7 +106,8 @@ Prompt prompt(int order, const QString &title)
 Q_DECLARE_METATYPE(HudMessage)
 
 // The run and its neighbours on fakes of the desktop, the model and the panels: what is read, pasted,
-// shown and reported on every path, and that no path leaves a run hanging.
+// shown and reported on every path, that no path leaves a run hanging, and the prompt list the views bind
+// to (its rows and roles, the running row, the sidebar's search).
 class TestAppModel : public QObject
 {
     Q_OBJECT
@@ -121,9 +126,15 @@ private Q_SLOTS:
     void oneRunAtATime();
     void resultCardButtons();
     void resetDropsTheAccountsResult();
+    void promptListRowsAndRoles();
+    void promptListShowsTheRunningRow();
+    void promptSearch_data();
+    void promptSearch();
 
 private:
     void signIn();
+    void cachePrompts(const QStringList &titles);
+    [[nodiscard]] QVariant listValue(int row, const QByteArray &role) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     MemorySecretStore m_secrets;
@@ -137,6 +148,7 @@ private:
     FakePresenter m_presenter;
     FakeEvents m_events;
     std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<PromptListModel> m_list;
     QStringList m_pasted;
 };
 
@@ -165,11 +177,14 @@ void TestAppModel::init()
     m_events = FakeEvents();
     m_model = std::make_unique<AppModel>(
         AppModel::Parts{*m_settings, *m_auth, *m_prompts, m_runner, *m_bridge, m_events, m_presenter});
+    m_list = std::make_unique<PromptListModel>(*m_prompts, *m_model);
+    new QAbstractItemModelTester(m_list.get(), QAbstractItemModelTester::FailureReportingMode::QtTest, m_list.get());
     signIn();
 }
 
 void TestAppModel::cleanup()
 {
+    m_list.reset();
     m_model.reset();
     QFile::remove(PromptStore::cachePath(QStringLiteral("u1")));
 }
@@ -181,16 +196,27 @@ void TestAppModel::signIn()
     m_settings->setValue(QStringLiteral("auth.user"), AuthUser{"u1", "ada@example.com", "Ada"}.toJson());
     runTask(m_auth->restore());
     m_auth->setTokenForTesting(QStringLiteral("token"), QDateTime::currentDateTimeUtc().addSecs(3600));
+    cachePrompts({"Fix", "Shorten", "Friendlier"});
+}
+
+// The account's cached prompts, as loaded at start-up.
+void TestAppModel::cachePrompts(const QStringList &titles)
+{
     QJsonArray cached;
-    for (int i = 0; i < 3; ++i)
-        cached.append(prompt(i, QStringList{"Fix", "Shorten", "Friendlier"}[i]).toJson());
+    for (int i = 0; i < titles.size(); ++i)
+        cached.append(prompt(i, titles[i]).toJson());
     QFile file(PromptStore::cachePath(QStringLiteral("u1")));
     QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QJsonDocument(cached).toJson());
     file.close();
     m_prompts->loadCache();
-    QCOMPARE(m_prompts->prompts().size(), 3);
+    QCOMPARE(m_prompts->prompts().size(), titles.size());
+}
+
+QVariant TestAppModel::listValue(int row, const QByteArray &role) const
+{
+    return m_list->index(row).data(m_list->roleNames().key(role));
 }
 
 void TestAppModel::hotKeyRun_data()
@@ -399,6 +425,80 @@ void TestAppModel::resetDropsTheAccountsResult()
     QVERIFY(!m_model->hasOutcome());
     QCOMPARE(m_model->notice(), Notice());
     QCOMPARE(outcome.size(), 1);
+}
+
+void TestAppModel::promptListRowsAndRoles()
+{
+    QSignalSpy reset(m_list.get(), &QAbstractItemModel::modelReset);
+    QStringList titles{"Fix", "Shorten", "Friendlier"};
+    for (int i = 4; i <= 12; ++i)
+        titles.append(QStringLiteral("Prompt %1").arg(i));
+    cachePrompts(titles);
+    QCOMPARE(reset.size(), 1);
+    QCOMPARE(m_list->rowCount(), 12);
+    QCOMPARE(listValue(0, "promptId").toString(), QStringLiteral("p0"));
+    QCOMPARE(listValue(0, "title").toString(), QStringLiteral("Fix"));
+    QCOMPARE(listValue(0, "instruction").toString(), QStringLiteral("Do Fix."));
+    QCOMPARE(listValue(0, "icon").toString(), QStringLiteral("sparkles"));
+    QCOMPARE(listValue(0, "templateKey").toString(), QStringLiteral("fix_grammar"));
+    QCOMPARE(listValue(1, "templateKey").toString(), QString()); // the user's own
+    QCOMPARE(listValue(0, "running").toBool(), false);
+    // The hot keys of the first nine; none from the tenth on.
+    QCOMPARE(listValue(0, "hotKeyLabel").toString(), QStringLiteral("Ctrl+Alt+1"));
+    QCOMPARE(listValue(8, "hotKeyLabel").toString(), QStringLiteral("Ctrl+Alt+9"));
+    QCOMPARE(listValue(9, "hotKeyLabel").toString(), QString());
+    QCOMPARE(listValue(11, "hotKeyLabel").toString(), QString());
+
+    m_prompts->clear(); // signed out
+    QCOMPARE(m_list->rowCount(), 0);
+}
+
+void TestAppModel::promptListShowsTheRunningRow()
+{
+    QSignalSpy changed(m_list.get(), &QAbstractItemModel::dataChanged);
+    m_runner.delay = 200ms;
+    m_model->runFromSidebar(QStringLiteral("p2"));
+    QVERIFY(m_model->runningId());
+    QVERIFY(listValue(2, "running").toBool());
+    QVERIFY(!listValue(1, "running").toBool());
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().at(0).toModelIndex().row(), 2);
+    QTRY_VERIFY(!m_model->runningId());
+    QVERIFY(!listValue(2, "running").toBool());
+    QCOMPARE(changed.size(), 2);
+
+    m_model->runFromSidebar(QStringLiteral("gone")); // a prompt deleted meanwhile: nothing runs
+    QVERIFY(!m_model->runningId());
+    QCOMPARE(m_runner.texts.size(), 1);
+}
+
+void TestAppModel::promptSearch_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("ids");
+    QTest::newRow("empty shows all") << "" << QStringList{"p0", "p1", "p2"};
+    QTest::newRow("only spaces shows all") << "  \n " << QStringList{"p0", "p1", "p2"};
+    QTest::newRow("title, any case, trimmed") << " SHORT " << QStringList{"p1"};
+    QTest::newRow("instruction too") << "do fr" << QStringList{"p2"};
+    QTest::newRow("order kept") << "i" << QStringList{"p0", "p2"};
+    QTest::newRow("nothing") << "zebra" << QStringList{};
+}
+
+void TestAppModel::promptSearch()
+{
+    QFETCH(QString, search);
+    QFETCH(QStringList, ids);
+    PromptFilterModel filter;
+    filter.setSourceModel(m_list.get());
+    filter.setSearch(search);
+    QStringList shown;
+    for (int row = 0; row < filter.rowCount(); ++row)
+        shown.append(filter.index(row, 0).data(m_list->roleNames().key("promptId")).toString());
+    QCOMPARE(shown, ids);
+    // A row's hot key is its place in the whole list, not in the filtered one.
+    if (!ids.isEmpty())
+        QCOMPARE(filter.index(0, 0).data(m_list->roleNames().key("hotKeyLabel")).toString(),
+                 HotKeys::describe(Qt::Key(Qt::Key_1 + ids.first().mid(1).toInt())));
 }
 
 QTEST_MAIN(TestAppModel)
