@@ -22,8 +22,6 @@
 namespace {
 
 const QUrl kViews(QStringLiteral("qrc:/Scrivlo/Ui/shell/"));
-const QString kDidLaunchBefore = QStringLiteral("didLaunchBefore");
-const QString kTrayMissingTold = QStringLiteral("trayMissingTold");
 
 // The tray icon, drawn in code: a bar with two bands cut out, in the text colour of the desktop theme.
 QIcon trayIcon(const QColor &color)
@@ -54,7 +52,8 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
     , m_services(services)
     , m_bridge({m_x11, m_x11, m_x11, m_clipboard, m_accessibility, m_screens, m_x11}, services.settings)
     , m_sidebarView(PanelView::make(m_engine))
-    , m_sidebar({m_bridge, m_screens, services.prompts, services.settings, services.analytics}, m_sidebarView.get())
+    , m_sidebar({m_bridge, m_screens, services.prompts, services.settings, services.state, services.analytics},
+                m_sidebarView.get())
     , m_hud(m_bridge, m_screens,
             [this](HudController *) {
                 m_hudView.reset(PanelView::make(m_engine, Qt::WindowTransparentForInput));
@@ -196,19 +195,19 @@ QCoro::Task<> DesktopApp::launch(bool showRequested)
     if (m_services.auth.user())
         Log::detach(didSignIn(), "The signed-in start", lcApp());
 
-    AppSettings &settings = m_services.settings;
-    if (settings.value(kDidLaunchBefore, false).toBool()) {
+    AppState &state = m_services.state;
+    if (state.didLaunchBefore()) {
         if (showRequested)
             m_sidebar.show(QStringLiteral("reopen"));
     } else {
-        settings.setValue(kDidLaunchBefore, true);
+        state.setDidLaunchBefore(true);
         m_sidebar.show(QStringLiteral("first_run"));
         if (!m_bridge.isTrusted())
             m_bridge.requestTrust();
     }
-    if (!QSystemTrayIcon::isSystemTrayAvailable() && !settings.value(kTrayMissingTold, false).toBool()) {
+    if (!QSystemTrayIcon::isSystemTrayAvailable() && !state.trayMissingTold()) {
         // Without a tray the sidebar is the way in: said once.
-        settings.setValue(kTrayMissingTold, true);
+        state.setTrayMissingTold(true);
         m_sidebar.show(QStringLiteral("other"));
         m_model.setNotice(Notice::info(QStringLiteral(
             "Your desktop has no system tray, so Scrivlo lives in this sidebar. Press Ctrl+Alt+Space in any app to "

@@ -2,11 +2,11 @@
 
 Services::Services()
     : settings(keychain)
-    , auth(settings, keychain)
+    , auth(state, keychain)
     , database(auth)
     , cloudUsage(auth, database)
     , prompts(auth, database)
-    , analytics(settings, auth)
+    , analytics(settings, state, auth)
     , ai(settings, keychain, auth, usage)
     , updates(settings)
     , accounts({auth, prompts, usage, analytics, settings})

@@ -9,6 +9,7 @@
 #include "cloud/promptstore.h"
 #include "core/aiservice.h"
 #include "core/appsettings.h"
+#include "core/appstate.h"
 #include "core/updatechecker.h"
 #include "core/usageservice.h"
 
@@ -23,6 +24,7 @@ public:
 
     Keychain keychain;
     AppSettings settings;
+    AppState state;
     AuthService auth;
     Firestore database;
     CloudUsage cloudUsage;

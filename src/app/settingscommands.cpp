@@ -68,10 +68,10 @@ QCoro::Task<int> keyCommand(Services &services, Io &io, QStringList args)
         const QString key = io.readInput(QStringLiteral("%1 API key: ").arg(title), true).trimmed();
         if (key.isEmpty())
             usageError(QStringLiteral("no key on standard input (use \"key remove\" to remove one)"), usage);
-        co_await services.settings.setAPIKey(key, provider);
+        co_await services.settings.setApiKey(key, provider);
         io.err << "Saved your " << title << " API key in your system keyring.\n";
     } else if (action == u"remove") {
-        co_await services.settings.setAPIKey(std::nullopt, provider);
+        co_await services.settings.setApiKey(std::nullopt, provider);
         io.err << "Removed your " << title << " API key.\n";
     } else if (action == u"test") {
         co_await services.ai.test(provider);

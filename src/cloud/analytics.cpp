@@ -2,8 +2,10 @@
 
 #include "cloud/authservice.h"
 #include "core/appsettings.h"
+#include "core/appstate.h"
 #include "core/config.h"
 #include "core/http.h"
+#include "core/log.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -13,7 +15,6 @@
 
 namespace {
 
-const QString kClientIdKey = QStringLiteral("analytics.clientId");
 constexpr double kTimeout = 10;
 
 const QStringList &knownParameters()
@@ -33,26 +34,24 @@ QCoro::Task<> send(QJsonObject body)
     const QByteArray post = QByteArrayLiteral("POST");
     try {
         co_await HTTP::json(url, post, {}, QJsonValue(body), kTimeout);
-    } catch (const std::exception &) {
-        // Lost, by design: analytics never bother the user.
+    } catch (const std::exception &error) {
+        Log::swallowed(error, "analytics event", lcCloud()); // lost, by design: analytics never bother the user
     }
 }
 
 } // namespace
 
-Analytics::Analytics(AppSettings &settings, AuthService &auth, QObject *parent)
+Analytics::Analytics(AppSettings &settings, AppState &state, AuthService &auth, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_auth(auth)
+    , m_clientId(state.analyticsClientId())
     , m_sessionId(QString::number(QDateTime::currentSecsSinceEpoch()))
 {
-    const QVariant stored = m_settings.value(kClientIdKey);
-    if (stored.typeId() == QMetaType::QString && !stored.toString().isEmpty()) {
-        m_clientId = stored.toString();
-    } else {
+    if (m_clientId.isEmpty()) {
         m_clientId = QString::number(QRandomGenerator::system()->bounded(100000000, 1000000000)) + u'.'
             + QString::number(QDateTime::currentSecsSinceEpoch());
-        m_settings.setValue(kClientIdKey, m_clientId);
+        state.setAnalyticsClientId(m_clientId);
     }
 }
 

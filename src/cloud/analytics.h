@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 class AppSettings;
+class AppState;
 class AuthService;
 
 // Anonymous usage events for the hosted service: one small request per event, sent in the background and
@@ -16,7 +17,7 @@ class Analytics : public QObject, public EventLog
     Q_OBJECT
 
 public:
-    Analytics(AppSettings &settings, AuthService &auth, QObject *parent = nullptr);
+    Analytics(AppSettings &settings, AppState &state, AuthService &auth, QObject *parent = nullptr);
 
     [[nodiscard]] const QString &clientId() const { return m_clientId; }
     [[nodiscard]] const QString &sessionId() const { return m_sessionId; }

@@ -1,7 +1,7 @@
 #include "cloud/authservice.h"
 
 #include "cloud/firestore.h"
-#include "core/appsettings.h"
+#include "core/appstate.h"
 #include "core/config.h"
 #include "core/http.h"
 #include "core/json.h"
@@ -14,7 +14,6 @@
 
 namespace {
 
-const QString kUserKey = QStringLiteral("auth.user");
 const QString kRefreshKey = QStringLiteral("auth.refreshToken");
 constexpr double kCallTimeout = 45;
 constexpr double kRefreshTimeout = 60;
@@ -64,9 +63,9 @@ std::optional<AuthUser> AuthUser::fromJson(const QByteArray &json)
     return AuthUser{*uid, *email, *name};
 }
 
-AuthService::AuthService(AppSettings &settings, SecretStore &secrets, QObject *parent)
+AuthService::AuthService(AppState &state, SecretStore &secrets, QObject *parent)
     : QObject(parent)
-    , m_settings(settings)
+    , m_state(state)
     , m_secrets(secrets)
 { }
 
@@ -75,7 +74,7 @@ QCoro::Task<> AuthService::restore()
     const auto refreshToken = co_await m_secrets.get(kRefreshKey);
     if (!refreshToken || refreshToken->isEmpty())
         co_return;
-    if (auto user = AuthUser::fromJson(m_settings.value(kUserKey).toByteArray())) {
+    if (auto user = AuthUser::fromJson(m_state.authUser())) {
         m_user = std::move(user);
         Q_EMIT userChanged();
     }
@@ -127,11 +126,11 @@ QCoro::Task<> AuthService::storeTokens(QJsonObject response)
 
 QCoro::Task<bool> AuthService::reload()
 {
-    m_settings.reload();
+    m_state.reload();
     const auto refreshToken = co_await m_secrets.get(kRefreshKey);
     std::optional<AuthUser> stored;
     if (refreshToken && !refreshToken->isEmpty())
-        stored = AuthUser::fromJson(m_settings.value(kUserKey).toByteArray());
+        stored = AuthUser::fromJson(m_state.authUser());
     if (stored == m_user)
         co_return false;
     m_user = stored;
@@ -145,7 +144,7 @@ void AuthService::persist(const AuthUser &user)
 {
     const bool changed = m_user != user;
     m_user = user;
-    m_settings.setValue(kUserKey, user.toJson());
+    m_state.setAuthUser(user.toJson());
     if (changed)
         Q_EMIT userChanged();
 }
@@ -253,7 +252,7 @@ QCoro::Task<> AuthService::updateName(QString name)
 
 void AuthService::forget()
 {
-    m_settings.remove(kUserKey);
+    m_state.resetAuthUser();
     m_idToken.clear();
     m_expiry = QDateTime();
     if (m_user) {

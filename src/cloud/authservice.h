@@ -10,7 +10,7 @@
 #include <optional>
 #include <variant>
 
-class AppSettings;
+class AppState;
 class Firestore;
 class SecretStore;
 
@@ -41,7 +41,7 @@ class AuthService : public QObject, public TokenProvider
     Q_PROPERTY(QString initials READ initials NOTIFY userChanged)
 
 public:
-    AuthService(AppSettings &settings, SecretStore &secrets, QObject *parent = nullptr);
+    AuthService(AppState &state, SecretStore &secrets, QObject *parent = nullptr);
 
     // The profile document is read and written through the database, which itself needs our tokens.
     void setDatabase(Firestore *database) { m_database = database; }
@@ -89,7 +89,7 @@ private:
     void persist(const AuthUser &user);
     void forget();
 
-    AppSettings &m_settings;
+    AppState &m_state;
     SecretStore &m_secrets;
     Firestore *m_database = nullptr;
     std::optional<AuthUser> m_user;

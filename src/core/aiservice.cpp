@@ -83,7 +83,7 @@ QCoro::Task<RunResult> AIService::runOwnKey(Provider provider, QString instructi
     QElapsedTimer clock;
     clock.start();
     const OwnKey::Answer answer = co_await OwnKey::run(provider, *key, model, systemPrompt(),
-                                                       userMessage(instruction, text), m_settings.customBaseURL());
+                                                       userMessage(instruction, text), m_settings.customBaseUrl());
     RunResult result{clean(answer.text), answer.tokens, 0};
     if (result.output.isEmpty())
         throw AppError::message(kEmptyAnswer);
@@ -134,5 +134,5 @@ QCoro::Task<> AIService::test(Provider provider)
     if (!key || key->isEmpty())
         throw AppError::message(QStringLiteral("Add an API key first."));
     co_await OwnKey::run(provider, *key, m_settings.model(provider), QStringLiteral("Reply with the single word OK."),
-                         QStringLiteral("Ping"), m_settings.customBaseURL());
+                         QStringLiteral("Ping"), m_settings.customBaseUrl());
 }

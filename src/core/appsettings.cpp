@@ -2,62 +2,100 @@
 
 #include "core/apperror.h"
 #include "core/config.h"
+#include "core/filechangewatcher.h"
 #include "core/secretstore.h"
 
-#include <QDir>
-#include <QMetaProperty>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
-const QString kProvider = QStringLiteral("provider");
-const QString kAutoReplace = QStringLiteral("autoReplace");
-const QString kRestoreClipboard = QStringLiteral("restoreClipboard");
-const QString kAnalyticsEnabled = QStringLiteral("analyticsEnabled");
-const QString kCustomBaseURL = QStringLiteral("customBaseURL");
-const QString kShowEdgeTab = QStringLiteral("showEdgeTab");
-const QString kShowMenuBarIcon = QStringLiteral("showMenuBarIcon");
-const QString kShowInDock = QStringLiteral("showInDock");
-const QString kEdgeTabOpacity = QStringLiteral("edgeTabOpacity");
-const QString kWelcomeSeen = QStringLiteral("welcomeSeen");
-const QString kShowSelectionButton = QStringLiteral("showSelectionButton");
-const QString kTourDone = QStringLiteral("tourDone");
-const QString kEdgeTabPosition = QStringLiteral("edgeTabPosition");
+const QString kModelPrefix = QStringLiteral("model.");
 
-constexpr double kDefaultEdgeTabPosition = 0.62;
-
-// Values the store answers for absent keys. They are never written, so a later change of a default
-// reaches every user who never chose otherwise.
-const QVariantMap &registeredDefaults()
+// An edge tab fainter than this could no longer be found.
+double visibleOpacity(double opacity)
 {
-    static const QVariantMap defaults{
-        {kAutoReplace, true},     {kRestoreClipboard, true}, {kAnalyticsEnabled, true}, {kShowEdgeTab, true},
-        {kShowMenuBarIcon, true}, {kShowInDock, false},      {kEdgeTabOpacity, 0.35},   {kShowSelectionButton, true},
-    };
-    return defaults;
+    return std::clamp(opacity, 0.15, 1.0);
 }
 
-std::optional<bool> parseBool(const QVariant &value)
-{
-    if (value.typeId() == QMetaType::Bool)
-        return value.toBool();
-    const QString text = value.toString().trimmed().toLower();
-    if (text == u"true" || text == u"1")
-        return true;
-    if (text == u"false" || text == u"0")
-        return false;
-    return std::nullopt;
-}
+// How a preference of each type is read from the file or the command line, written to the file, and shown
+// as text. parse() answers nothing for a value it cannot read, which then counts as absent.
+template<typename T>
+struct Codec;
 
-std::optional<double> parseDouble(const QVariant &value)
+template<>
+struct Codec<bool>
 {
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    return ok && std::isfinite(number) ? std::optional(number) : std::nullopt;
-}
+    static std::optional<bool> parse(const QVariant &value)
+    {
+        if (value.typeId() == QMetaType::Bool)
+            return value.toBool();
+        const QString text = value.toString().trimmed().toLower();
+        if (text == u"true" || text == u"1")
+            return true;
+        if (text == u"false" || text == u"0")
+            return false;
+        return std::nullopt;
+    }
+    static QVariant stored(bool value) { return value; }
+    static QString text(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+};
+
+template<>
+struct Codec<double>
+{
+    static std::optional<double> parse(const QVariant &value)
+    {
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        return ok && std::isfinite(number) ? std::optional(number) : std::nullopt;
+    }
+    static QVariant stored(double value) { return value; }
+    static QString text(double value) { return QVariant(value).toString(); }
+};
+
+template<>
+struct Codec<QString>
+{
+    // An empty string is a value of its own: a stored empty base URL stays empty.
+    static std::optional<QString> parse(const QVariant &value)
+    {
+        return value.isValid() ? std::optional(value.toString()) : std::nullopt;
+    }
+    static QVariant stored(const QString &value) { return value; }
+    static QString text(const QString &value) { return value; }
+};
+
+template<>
+struct Codec<Provider>
+{
+    static std::optional<Provider> parse(const QVariant &value) { return Providers::fromRawValue(value.toString()); }
+    static QVariant stored(Provider value) { return Providers::rawValue(value); }
+    static QString text(Provider value) { return Providers::rawValue(value); }
+};
+
+template<>
+struct Codec<QStringList>
+{
+    // The file holds "a, b" as a list already; text from the command line is split here.
+    static std::optional<QStringList> parse(const QVariant &value)
+    {
+        if (!value.isValid())
+            return std::nullopt;
+        const QStringList items
+            = value.typeId() == QMetaType::QString ? value.toString().split(u',') : value.toStringList();
+        QStringList trimmed;
+        for (const QString &item : items)
+            if (!item.trimmed().isEmpty())
+                trimmed.append(item.trimmed());
+        return trimmed;
+    }
+    static QVariant stored(const QStringList &value) { return value; }
+    static QString text(const QStringList &value) { return value.join(u", "); }
+};
 
 } // namespace
 
@@ -65,22 +103,13 @@ AppSettings::AppSettings(SecretStore &secrets, const QString &filePath, QObject 
     : QObject(parent)
     , m_secrets(secrets)
     , m_store(filePath.isEmpty() ? defaultFilePath() : filePath, QSettings::IniFormat)
+    , m_stored(readStored())
+    , m_models(readModels())
+    , m_watcher(std::make_unique<FileChangeWatcher>(m_store.fileName()))
 {
-    m_provider = Providers::fromRawValue(m_store.value(kProvider).toString()).value_or(Provider::Scrivlo);
-    m_autoReplace = readBool(kAutoReplace);
-    m_restoreClipboard = readBool(kRestoreClipboard);
-    m_analyticsEnabled = readBool(kAnalyticsEnabled);
-    const QVariant base = m_store.value(kCustomBaseURL);
-    m_customBaseURL = base.isValid() ? base.toString() : Config::routerURL().toString();
-    m_showEdgeTab = readBool(kShowEdgeTab);
-    m_showMenuBarIcon = readBool(kShowMenuBarIcon);
-    m_showInDock = readBool(kShowInDock);
-    m_edgeTabOpacity = std::clamp(
-        parseDouble(m_store.value(kEdgeTabOpacity)).value_or(registeredDefaults().value(kEdgeTabOpacity).toDouble()),
-        0.15, 1.0);
-    m_welcomeSeen = readBool(kWelcomeSeen);
-    m_showSelectionButton = readBool(kShowSelectionButton);
-    m_tourDone = readBool(kTourDone);
+    m_values = m_stored;
+    m_values.edgeTabOpacity = visibleOpacity(m_values.edgeTabOpacity);
+    connect(m_watcher.get(), &FileChangeWatcher::changed, this, &AppSettings::reload);
 }
 
 AppSettings::~AppSettings() = default;
@@ -91,10 +120,35 @@ QString AppSettings::defaultFilePath()
         + QStringLiteral("/Scrivlo/Scrivlo.conf");
 }
 
-bool AppSettings::readBool(const QString &key) const
+AppSettings::Values AppSettings::defaults()
 {
-    const bool fallback = registeredDefaults().value(key, false).toBool();
-    return parseBool(m_store.value(key)).value_or(fallback);
+    Values values;
+#define SCRIVLO_PREFERENCE_DEFAULT(Type, name, Name, key, fallback) values.name = fallback;
+    SCRIVLO_PREFERENCES(SCRIVLO_PREFERENCE_DEFAULT)
+#undef SCRIVLO_PREFERENCE_DEFAULT
+    return values;
+}
+
+// Defaults are never written, so a later change of a default reaches every user who never chose otherwise.
+AppSettings::Values AppSettings::readStored() const
+{
+    Values values = defaults();
+#define SCRIVLO_PREFERENCE_READ(Type, name, Name, key, fallback)                                                       \
+    if (const auto stored = Codec<Type>::parse(m_store.value(QStringLiteral(key))))                                    \
+        values.name = *stored;
+    SCRIVLO_PREFERENCES(SCRIVLO_PREFERENCE_READ)
+#undef SCRIVLO_PREFERENCE_READ
+    return values;
+}
+
+QMap<Provider, QString> AppSettings::readModels() const
+{
+    QMap<Provider, QString> models;
+    for (const Provider provider : Providers::all()) {
+        const QVariant stored = m_store.value(kModelPrefix + Providers::rawValue(provider));
+        models.insert(provider, stored.typeId() == QMetaType::QString ? stored.toString() : QString());
+    }
+    return models;
 }
 
 void AppSettings::write(const QString &key, const QVariant &value)
@@ -104,23 +158,40 @@ void AppSettings::write(const QString &key, const QVariant &value)
 }
 
 template<typename T>
-void AppSettings::update(T &member, const T &value, const QString &key, void (AppSettings::*changed)())
+void AppSettings::store(T Values::*field, const T &value, const QString &key, void (AppSettings::*changed)())
 {
-    if (member == value)
+    if (m_values.*field == value)
         return;
-    member = value;
-    write(key, QVariant::fromValue(value));
+    m_values.*field = value;
+    m_stored.*field = value;
+    write(key, Codec<T>::stored(value));
     Q_EMIT(this->*changed)();
 }
 
-void AppSettings::setProvider(Provider provider)
+template<typename T>
+void AppSettings::reset(T Values::*field, const QString &key, void (AppSettings::*changed)())
 {
-    if (m_provider == provider)
+    m_store.remove(key);
+    m_store.sync();
+    const T fallback = defaults().*field;
+    m_stored.*field = fallback;
+    if (m_values.*field == fallback)
         return;
-    m_provider = provider;
-    write(kProvider, Providers::rawValue(provider));
-    Q_EMIT providerChanged();
+    m_values.*field = fallback;
+    Q_EMIT(this->*changed)();
 }
+
+#define SCRIVLO_PREFERENCE_SETTERS(Type, name, Name, key, fallback)                                                    \
+    void AppSettings::set##Name(const Type &value)                                                                     \
+    {                                                                                                                  \
+        store(&Values::name, value, QStringLiteral(key), &AppSettings::name##Changed);                                 \
+    }                                                                                                                  \
+    void AppSettings::reset##Name()                                                                                    \
+    {                                                                                                                  \
+        reset(&Values::name, QStringLiteral(key), &AppSettings::name##Changed);                                        \
+    }
+SCRIVLO_PREFERENCES(SCRIVLO_PREFERENCE_SETTERS)
+#undef SCRIVLO_PREFERENCE_SETTERS
 
 void AppSettings::setProviderId(const QString &raw)
 {
@@ -128,75 +199,49 @@ void AppSettings::setProviderId(const QString &raw)
         setProvider(*provider);
 }
 
-void AppSettings::setAutoReplace(bool on)
+void AppSettings::reload()
 {
-    update(m_autoReplace, on, kAutoReplace, &AppSettings::autoReplaceChanged);
-}
+    m_store.sync();
+    const Values stored = readStored();
+    const Values before = m_values;
+    // Only what changed in the file counts: a value set here and stored as given stays as it was set.
+#define SCRIVLO_PREFERENCE_TAKE(Type, name, Name, key, fallback)                                                       \
+    if (stored.name != m_stored.name)                                                                                  \
+        m_values.name = stored.name;
+    SCRIVLO_PREFERENCES(SCRIVLO_PREFERENCE_TAKE)
+#undef SCRIVLO_PREFERENCE_TAKE
+    if (stored.edgeTabOpacity != m_stored.edgeTabOpacity)
+        m_values.edgeTabOpacity = visibleOpacity(m_values.edgeTabOpacity);
+    m_stored = stored;
+    const QMap<Provider, QString> models = readModels();
+    const QMap<Provider, QString> modelsBefore = std::exchange(m_models, models);
 
-void AppSettings::setRestoreClipboard(bool on)
-{
-    update(m_restoreClipboard, on, kRestoreClipboard, &AppSettings::restoreClipboardChanged);
-}
-
-void AppSettings::setAnalyticsEnabled(bool on)
-{
-    update(m_analyticsEnabled, on, kAnalyticsEnabled, &AppSettings::analyticsEnabledChanged);
-}
-
-void AppSettings::setCustomBaseURL(const QString &url)
-{
-    update(m_customBaseURL, url, kCustomBaseURL, &AppSettings::customBaseURLChanged);
-}
-
-void AppSettings::setShowEdgeTab(bool on)
-{
-    update(m_showEdgeTab, on, kShowEdgeTab, &AppSettings::showEdgeTabChanged);
-}
-
-void AppSettings::setShowMenuBarIcon(bool on)
-{
-    update(m_showMenuBarIcon, on, kShowMenuBarIcon, &AppSettings::showMenuBarIconChanged);
-}
-
-void AppSettings::setShowInDock(bool on)
-{
-    update(m_showInDock, on, kShowInDock, &AppSettings::showInDockChanged);
-}
-
-void AppSettings::setEdgeTabOpacity(double opacity)
-{
-    update(m_edgeTabOpacity, opacity, kEdgeTabOpacity, &AppSettings::edgeTabOpacityChanged);
-}
-
-void AppSettings::setWelcomeSeen(bool seen)
-{
-    update(m_welcomeSeen, seen, kWelcomeSeen, &AppSettings::welcomeSeenChanged);
-}
-
-void AppSettings::setShowSelectionButton(bool on)
-{
-    update(m_showSelectionButton, on, kShowSelectionButton, &AppSettings::showSelectionButtonChanged);
-}
-
-void AppSettings::setTourDone(bool done)
-{
-    update(m_tourDone, done, kTourDone, &AppSettings::tourDoneChanged);
+    // Announced once every value is in place, so that a handler sees them all as they now are.
+#define SCRIVLO_PREFERENCE_ANNOUNCE(Type, name, Name, key, fallback)                                                   \
+    if (m_values.name != before.name)                                                                                  \
+        Q_EMIT name##Changed();
+    SCRIVLO_PREFERENCES(SCRIVLO_PREFERENCE_ANNOUNCE)
+#undef SCRIVLO_PREFERENCE_ANNOUNCE
+    for (const Provider provider : Providers::all())
+        if (models.value(provider) != modelsBefore.value(provider))
+            Q_EMIT modelChanged(provider);
 }
 
 QString AppSettings::model(Provider provider) const
 {
-    const QVariant stored = m_store.value(QStringLiteral("model.") + Providers::rawValue(provider));
+    const QVariant stored = m_store.value(kModelPrefix + Providers::rawValue(provider));
     const QString model = stored.typeId() == QMetaType::QString ? stored.toString() : QString();
     return model.isEmpty() ? Providers::defaultModel(provider) : model;
 }
 
 void AppSettings::setModel(const QString &model, Provider provider)
 {
-    write(QStringLiteral("model.") + Providers::rawValue(provider), model.trimmed());
+    m_models.insert(provider, model.trimmed());
+    write(kModelPrefix + Providers::rawValue(provider), model.trimmed());
     Q_EMIT modelChanged(provider);
 }
 
-QCoro::Task<> AppSettings::setAPIKey(std::optional<QString> key, Provider provider)
+QCoro::Task<> AppSettings::setApiKey(std::optional<QString> key, Provider provider)
 {
     if (key)
         key = key->trimmed();
@@ -209,72 +254,36 @@ QCoro::Task<> AppSettings::setAPIKey(std::optional<QString> key, Provider provid
             "GNOME Keyring or KWallet, then try again."));
 }
 
-double AppSettings::edgeTabPosition() const
-{
-    return parseDouble(m_store.value(kEdgeTabPosition)).value_or(kDefaultEdgeTabPosition);
-}
-
-void AppSettings::setEdgeTabPosition(double position)
-{
-    write(kEdgeTabPosition, position);
-    Q_EMIT edgeTabPositionChanged();
-}
-
-QVariant AppSettings::value(const QString &key, const QVariant &fallback) const
-{
-    return m_store.value(key, fallback);
-}
-
-void AppSettings::setValue(const QString &key, const QVariant &value)
-{
-    write(key, value);
-}
-
-void AppSettings::remove(const QString &key)
-{
-    m_store.remove(key);
-    m_store.sync();
-    if (key == kTourDone && m_tourDone) { // a removed field reads as its default again
-        m_tourDone = false;
-        Q_EMIT tourDoneChanged();
-    }
-}
-
 const QStringList &AppSettings::fieldKeys()
 {
-    static const QStringList keys{kProvider,       kAutoReplace, kRestoreClipboard,    kAnalyticsEnabled,
-                                  kCustomBaseURL,  kShowEdgeTab, kShowMenuBarIcon,     kShowInDock,
-                                  kEdgeTabOpacity, kWelcomeSeen, kShowSelectionButton, kTourDone};
+    static const QStringList keys{
+#define SCRIVLO_PREFERENCE_KEY(Type, name, Name, key, fallback) QStringLiteral(key),
+        SCRIVLO_PREFERENCES(SCRIVLO_PREFERENCE_KEY)
+#undef SCRIVLO_PREFERENCE_KEY
+    };
     return keys;
 }
 
 std::optional<QString> AppSettings::text(const QString &key) const
 {
-    if (!fieldKeys().contains(key))
-        return std::nullopt;
-    const QVariant value = metaObject()->property(metaObject()->indexOfProperty(key.toLatin1())).read(this);
-    if (value.typeId() == QMetaType::Bool)
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    return value.toString();
+#define SCRIVLO_PREFERENCE_TEXT(Type, name, Name, fieldKey, fallback)                                                  \
+    if (key == QLatin1String(fieldKey))                                                                                \
+        return Codec<Type>::text(m_values.name);
+    SCRIVLO_PREFERENCES(SCRIVLO_PREFERENCE_TEXT)
+#undef SCRIVLO_PREFERENCE_TEXT
+    return std::nullopt;
 }
 
 bool AppSettings::setText(const QString &key, const QString &text)
 {
-    if (!fieldKeys().contains(key))
-        return false;
-    const QMetaProperty property = metaObject()->property(metaObject()->indexOfProperty(key.toLatin1()));
-    switch (property.typeId()) {
-    case QMetaType::Bool:
-        if (const auto on = parseBool(text))
-            return property.write(this, *on);
-        return false;
-    case QMetaType::Double:
-        if (const auto number = parseDouble(text))
-            return property.write(this, *number);
-        return false;
-    default:
-        if (key == kProvider && !Providers::fromRawValue(text))
-            return false;
-        return property.write(this, text);
+#define SCRIVLO_PREFERENCE_SET_TEXT(Type, name, Name, fieldKey, fallback)                                              \
+    if (key == QLatin1String(fieldKey)) {                                                                              \
+        const auto value = Codec<Type>::parse(text);                                                                   \
+        if (value)                                                                                                     \
+            set##Name(*value);                                                                                         \
+        return value.has_value();                                                                                      \
     }
+    SCRIVLO_PREFERENCES(SCRIVLO_PREFERENCE_SET_TEXT)
+#undef SCRIVLO_PREFERENCE_SET_TEXT
+    return false;
 }

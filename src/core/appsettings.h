@@ -3,21 +3,50 @@
 #include "core/provider.h"
 
 #include <QCoro/QCoroTask>
+#include <QMap>
 #include <QObject>
 #include <QSettings>
+#include <QStringList>
 
+#include <memory>
+
+class FileChangeWatcher;
 class SecretStore;
 
+// Every user preference, declared once: C++ type, getter (also the property's name), the rest of the
+// setter's name, the key in the settings file, and the default. Getters, setters, resetters, the reading
+// of the file at start-up and after a change, and the command line's text view all come from this table.
+// Moc does not expand macros, so the Q_PROPERTY lines and change signals below are written out by hand;
+// each setter names its signal, so a missing one does not compile.
+#define SCRIVLO_PREFERENCES(X)                                                                                         \
+    X(Provider, provider, Provider, "provider", Provider::Scrivlo)                                                     \
+    X(bool, autoReplace, AutoReplace, "autoReplace", true)                                                             \
+    X(bool, restoreClipboard, RestoreClipboard, "restoreClipboard", true)                                              \
+    X(bool, analyticsEnabled, AnalyticsEnabled, "analyticsEnabled", true)                                              \
+    X(QString, customBaseUrl, CustomBaseUrl, "customBaseURL", Config::routerURL().toString())                          \
+    X(bool, showEdgeTab, ShowEdgeTab, "showEdgeTab", true)                                                             \
+    X(bool, showMenuBarIcon, ShowMenuBarIcon, "showMenuBarIcon", true)                                                 \
+    X(bool, showInDock, ShowInDock, "showInDock", false)                                                               \
+    X(double, edgeTabOpacity, EdgeTabOpacity, "edgeTabOpacity", 0.35)                                                  \
+    X(bool, welcomeSeen, WelcomeSeen, "welcomeSeen", false)                                                            \
+    X(bool, showSelectionButton, ShowSelectionButton, "showSelectionButton", true)                                     \
+    X(bool, tourDone, TourDone, "tourDone", false)                                                                     \
+    X(bool, automaticallyChecksForUpdates, AutomaticallyChecksForUpdates, "automaticallyChecksForUpdates", true)       \
+    X(QStringList, terminalClasses, TerminalClasses, "terminalClasses", QStringList())
+
 // The user's preferences. Every change is written through to the settings file at once and announced, so
-// views bind to the properties directly; API keys are only routed to the secret store, never kept here.
+// views bind to the properties directly; a change another process writes to the file (the command line)
+// is read at once and announced the same way. API keys are only routed to the secret store, never kept here.
+// edgeTabOpacity is kept as set while running, but clamped to what stays visible when read from the file.
 class AppSettings : public QObject
 {
     Q_OBJECT
+    // One line per row of SCRIVLO_PREFERENCES.
     Q_PROPERTY(QString provider READ providerId WRITE setProviderId NOTIFY providerChanged)
     Q_PROPERTY(bool autoReplace READ autoReplace WRITE setAutoReplace NOTIFY autoReplaceChanged)
     Q_PROPERTY(bool restoreClipboard READ restoreClipboard WRITE setRestoreClipboard NOTIFY restoreClipboardChanged)
     Q_PROPERTY(bool analyticsEnabled READ analyticsEnabled WRITE setAnalyticsEnabled NOTIFY analyticsEnabledChanged)
-    Q_PROPERTY(QString customBaseURL READ customBaseURL WRITE setCustomBaseURL NOTIFY customBaseURLChanged)
+    Q_PROPERTY(QString customBaseUrl READ customBaseUrl WRITE setCustomBaseUrl NOTIFY customBaseUrlChanged)
     Q_PROPERTY(bool showEdgeTab READ showEdgeTab WRITE setShowEdgeTab NOTIFY showEdgeTabChanged)
     Q_PROPERTY(bool showMenuBarIcon READ showMenuBarIcon WRITE setShowMenuBarIcon NOTIFY showMenuBarIconChanged)
     Q_PROPERTY(bool showInDock READ showInDock WRITE setShowInDock NOTIFY showInDockChanged)
@@ -26,6 +55,9 @@ class AppSettings : public QObject
     Q_PROPERTY(bool showSelectionButton READ showSelectionButton WRITE setShowSelectionButton NOTIFY
                    showSelectionButtonChanged)
     Q_PROPERTY(bool tourDone READ tourDone WRITE setTourDone NOTIFY tourDoneChanged)
+    Q_PROPERTY(bool automaticallyChecksForUpdates READ automaticallyChecksForUpdates WRITE
+                   setAutomaticallyChecksForUpdates NOTIFY automaticallyChecksForUpdatesChanged)
+    Q_PROPERTY(QStringList terminalClasses READ terminalClasses WRITE setTerminalClasses NOTIFY terminalClassesChanged)
     Q_PROPERTY(qint64 keyVersion READ keyVersion NOTIFY keyVersionChanged)
 
 public:
@@ -35,34 +67,29 @@ public:
 
     [[nodiscard]] static QString defaultFilePath();
 
-    [[nodiscard]] Provider provider() const { return m_provider; }
-    void setProvider(Provider provider);
-    [[nodiscard]] QString providerId() const { return Providers::rawValue(m_provider); }
-    void setProviderId(const QString &raw); // an unknown raw value is ignored
+    // For each preference: `name()`, `setName(value)` (announces a change), and `resetName()`, which
+    // removes it from the file so that it reads as its default again.
+#define SCRIVLO_PREFERENCE_ACCESSORS(Type, name, Name, key, fallback)                                                  \
+    [[nodiscard]] Type name() const                                                                                    \
+    {                                                                                                                  \
+        return m_values.name;                                                                                          \
+    }                                                                                                                  \
+    void set##Name(const Type &value);                                                                                 \
+    void reset##Name();
+    SCRIVLO_PREFERENCES(SCRIVLO_PREFERENCE_ACCESSORS)
+#undef SCRIVLO_PREFERENCE_ACCESSORS
 
-    [[nodiscard]] bool autoReplace() const { return m_autoReplace; }
-    void setAutoReplace(bool on);
-    [[nodiscard]] bool restoreClipboard() const { return m_restoreClipboard; }
-    void setRestoreClipboard(bool on);
-    [[nodiscard]] bool analyticsEnabled() const { return m_analyticsEnabled; }
-    void setAnalyticsEnabled(bool on);
-    [[nodiscard]] QString customBaseURL() const { return m_customBaseURL; }
-    void setCustomBaseURL(const QString &url);
-    [[nodiscard]] bool showEdgeTab() const { return m_showEdgeTab; }
-    void setShowEdgeTab(bool on);
-    [[nodiscard]] bool showMenuBarIcon() const { return m_showMenuBarIcon; }
-    void setShowMenuBarIcon(bool on);
-    [[nodiscard]] bool showInDock() const { return m_showInDock; }
-    void setShowInDock(bool on);
-    [[nodiscard]] double edgeTabOpacity() const { return m_edgeTabOpacity; }
-    void setEdgeTabOpacity(double opacity); // stored as given; clamped only when read at start-up
-    [[nodiscard]] bool welcomeSeen() const { return m_welcomeSeen; }
-    void setWelcomeSeen(bool seen);
-    [[nodiscard]] bool showSelectionButton() const { return m_showSelectionButton; }
-    void setShowSelectionButton(bool on);
-    [[nodiscard]] bool tourDone() const { return m_tourDone; }
-    void setTourDone(bool done);
-    [[nodiscard]] qint64 keyVersion() const { return m_keyVersion; }
+    // The provider as its raw value, for views; an unknown raw value is ignored.
+    [[nodiscard]] QString providerId() const
+    {
+        return Providers::rawValue(m_values.provider);
+    }
+    void setProviderId(const QString &raw);
+
+    [[nodiscard]] qint64 keyVersion() const
+    {
+        return m_keyVersion;
+    }
 
     // The stored model id when it is not empty, otherwise the provider's default.
     [[nodiscard]] QString model(Provider provider) const;
@@ -71,20 +98,14 @@ public:
 
     // Trims the key, removes the stored one, stores the new one when it is not empty, and bumps keyVersion.
     // Throws AppError when the secret store cannot be reached, so that no key is lost silently.
-    [[nodiscard]] QCoro::Task<> setAPIKey(std::optional<QString> key, Provider provider);
+    [[nodiscard]] QCoro::Task<> setApiKey(std::optional<QString> key, Provider provider);
 
-    [[nodiscard]] double edgeTabPosition() const; // written by the edge tab when dragged
-    void setEdgeTabPosition(double position);
+    // Reads the file again and announces each value that changed. Called by itself when the file changes.
+    void reload();
 
-    // Plain access to a few keys that belong to other parts of the app (first launch, tips, analytics id).
-    [[nodiscard]] QVariant value(const QString &key, const QVariant &fallback = {}) const;
-    void setValue(const QString &key, const QVariant &value);
-    void remove(const QString &key);
-    // Reads the plain keys again from the file, as another process may have written it.
-    void reload() { m_store.sync(); }
-
-    // The persisted fields as text, for the command line: keys in declaration order, booleans as
-    // true/false. setText answers false for an unknown key or a value of the wrong type, changing nothing.
+    // The preferences as text, for the command line: their keys in the file, in table order, booleans as
+    // true/false, lists joined by ", ". setText answers false for an unknown key or a value of the wrong
+    // type, changing nothing.
     [[nodiscard]] static const QStringList &fieldKeys();
     [[nodiscard]] std::optional<QString> text(const QString &key) const;
     [[nodiscard]] bool setText(const QString &key, const QString &text);
@@ -94,7 +115,7 @@ Q_SIGNALS:
     void autoReplaceChanged();
     void restoreClipboardChanged();
     void analyticsEnabledChanged();
-    void customBaseURLChanged();
+    void customBaseUrlChanged();
     void showEdgeTabChanged();
     void showMenuBarIconChanged();
     void showInDockChanged();
@@ -102,29 +123,33 @@ Q_SIGNALS:
     void welcomeSeenChanged();
     void showSelectionButtonChanged();
     void tourDoneChanged();
+    void automaticallyChecksForUpdatesChanged();
+    void terminalClassesChanged();
     void keyVersionChanged();
     void modelChanged(Provider provider);
-    void edgeTabPositionChanged();
 
 private:
+    struct Values
+    {
+#define SCRIVLO_PREFERENCE_MEMBER(Type, name, Name, key, fallback) Type name{};
+        SCRIVLO_PREFERENCES(SCRIVLO_PREFERENCE_MEMBER)
+#undef SCRIVLO_PREFERENCE_MEMBER
+    };
+
+    [[nodiscard]] static Values defaults();
+    [[nodiscard]] Values readStored() const;
+    [[nodiscard]] QMap<Provider, QString> readModels() const;
     template<typename T>
-    void update(T &member, const T &value, const QString &key, void (AppSettings::*changed)());
-    [[nodiscard]] bool readBool(const QString &key) const;
+    void store(T Values::*field, const T &value, const QString &key, void (AppSettings::*changed)());
+    template<typename T>
+    void reset(T Values::*field, const QString &key, void (AppSettings::*changed)());
     void write(const QString &key, const QVariant &value);
 
     SecretStore &m_secrets;
     mutable QSettings m_store;
-    Provider m_provider = Provider::Scrivlo;
-    bool m_autoReplace = true;
-    bool m_restoreClipboard = true;
-    bool m_analyticsEnabled = true;
-    QString m_customBaseURL;
-    bool m_showEdgeTab = true;
-    bool m_showMenuBarIcon = true;
-    bool m_showInDock = false;
-    double m_edgeTabOpacity = 0.35;
-    bool m_welcomeSeen = false;
-    bool m_showSelectionButton = true;
-    bool m_tourDone = false;
+    Values m_values; // as the app sees them
+    Values m_stored; // as last read from or written to the file, before clamping
+    QMap<Provider, QString> m_models; // as stored, to tell which changed
     qint64 m_keyVersion = 0;
+    std::unique_ptr<FileChangeWatcher> m_watcher;
 };

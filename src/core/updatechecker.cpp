@@ -4,13 +4,13 @@
 #include "core/appsettings.h"
 #include "core/config.h"
 #include "core/http.h"
+#include "core/log.h"
 
 #include <QJsonObject>
 #include <QVersionNumber>
 
 namespace {
 
-const QString kAutomaticKey = QStringLiteral("automaticallyChecksForUpdates");
 constexpr auto kFirstCheck = std::chrono::seconds(10);
 constexpr auto kInterval = std::chrono::hours(24);
 
@@ -22,25 +22,26 @@ UpdateChecker::UpdateChecker(AppSettings &settings, QObject *parent)
 {
     connect(&m_timer, &QTimer::timeout, this, [this] {
         m_timer.start(kInterval);
-        checkQuietly().then([] {}, [](const std::exception &) {});
+        Log::detach(checkQuietly(), "automatic update check");
+    });
+    // Switched here or in the settings file by another process alike.
+    connect(&m_settings, &AppSettings::automaticallyChecksForUpdatesChanged, this, [this] {
+        if (automatic())
+            start();
+        else
+            m_timer.stop();
+        Q_EMIT automaticChanged();
     });
 }
 
 bool UpdateChecker::automatic() const
 {
-    return m_settings.value(kAutomaticKey, true).toBool();
+    return m_settings.automaticallyChecksForUpdates();
 }
 
 void UpdateChecker::setAutomatic(bool on)
 {
-    if (on == automatic())
-        return;
-    m_settings.setValue(kAutomaticKey, on);
-    if (on)
-        start();
-    else
-        m_timer.stop();
-    Q_EMIT automaticChanged();
+    m_settings.setAutomaticallyChecksForUpdates(on);
 }
 
 void UpdateChecker::start()

@@ -2,6 +2,7 @@
 
 #include "cloud/promptstore.h"
 #include "core/appsettings.h"
+#include "core/appstate.h"
 #include "core/eventlog.h"
 #include "core/log.h"
 #include "desktop/textbridge.h"
@@ -16,8 +17,6 @@ namespace {
 constexpr int kShowMs = 220;
 constexpr int kHideMs = 180;
 constexpr int kHideDistance = 136;
-const QString kTipShown = QStringLiteral("hotkeyTipShown");
-const QString kMouseOpens = QStringLiteral("mouseOpens");
 
 } // namespace
 
@@ -123,12 +122,12 @@ void SidebarController::coachHotkey(const QString &source)
     // Only the ways in by mouse count.
     static const QStringList mouseSources{QStringLiteral("edge_tab"), QStringLiteral("menu_bar"),
                                           QStringLiteral("dock"), QStringLiteral("reopen")};
-    if (!mouseSources.contains(source) || m_parts.settings.value(kTipShown, false).toBool())
+    if (!mouseSources.contains(source) || m_parts.state.hotkeyTipShown())
         return;
-    const int opens = m_parts.settings.value(kMouseOpens, 0).toInt() + 1;
-    m_parts.settings.setValue(kMouseOpens, opens);
+    const int opens = m_parts.state.mouseOpens() + 1;
+    m_parts.state.setMouseOpens(opens);
     if (opens < 3 || !m_parts.settings.welcomeSeen())
         return; // offered again at a later opening
-    m_parts.settings.setValue(kTipShown, true);
+    m_parts.state.setHotkeyTipShown(true);
     Q_EMIT tipDue(QStringLiteral("Faster next time: press Ctrl+Alt+Space in any app to open Scrivlo."));
 }

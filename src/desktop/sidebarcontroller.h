@@ -11,6 +11,7 @@
 #include <optional>
 
 class AppSettings;
+class AppState;
 class EventLog;
 class PromptStore;
 class QParallelAnimationGroup;
@@ -38,6 +39,7 @@ public:
         Screens &screens;
         PromptStore &prompts;
         AppSettings &settings;
+        AppState &state;
         EventLog &events;
     };
 

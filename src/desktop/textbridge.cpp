@@ -18,7 +18,6 @@ constexpr auto kRestoreDelay = 700ms;
 constexpr auto kSelectedTextTimeout = 200ms;
 constexpr auto kWorkingRectTimeout = 250ms;
 constexpr auto kCaptureTimeout = 1000ms;
-const QString kExtraTerminalsKey = QStringLiteral("terminalClasses");
 
 QCoro::Task<> wait(std::chrono::milliseconds duration)
 {
@@ -94,7 +93,7 @@ TextBridge::Keys TextBridge::keysOf(const AppHandle &app) const
     if (terminals.contains(windowClass))
         return Keys::Terminal;
     // Users can name more in the settings file: terminalClasses=myterm, other-term
-    const QStringList extra = m_settings.value(kExtraTerminalsKey).toStringList();
+    const QStringList extra = m_settings.terminalClasses();
     const bool listed = std::any_of(extra.begin(), extra.end(),
                                     [&](const QString &name) { return name.trimmed().toLower() == windowClass; });
     return listed ? Keys::Terminal : Keys::Standard;

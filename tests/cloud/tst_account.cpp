@@ -4,6 +4,7 @@
 #include "cloud/firestore.h"
 #include "cloud/promptstore.h"
 #include "core/appsettings.h"
+#include "core/appstate.h"
 #include "core/defaultprompts.h"
 #include "core/eventlog.h"
 #include "core/usageservice.h"
@@ -35,7 +36,8 @@ struct Device
 {
     explicit Device(const QString &folder)
         : settings(secrets, folder + QStringLiteral("/Scrivlo.conf"))
-        , auth(settings, secrets)
+        , state(folder + QStringLiteral("/Scrivlo.conf"))
+        , auth(state, secrets)
         , database(auth)
         , cloudUsage(auth, database)
         , prompts(auth, database)
@@ -47,6 +49,7 @@ struct Device
 
     MemorySecretStore secrets;
     AppSettings settings;
+    AppState state;
     AuthService auth;
     Firestore database;
     CloudUsage cloudUsage;
@@ -293,7 +296,7 @@ void TestAccount::signOutKeepsOnlyTheCache()
     d->prompts.clear();
     QVERIFY(!d->auth.isSignedIn());
     QVERIFY(!d->secrets.items.contains("auth.refreshToken"));
-    QVERIFY(!d->settings.value("auth.user").isValid());
+    QVERIFY(d->state.authUser().isEmpty());
     QVERIFY(d->prompts.prompts().isEmpty());
     QVERIFY(QFile::exists(PromptStore::cachePath(uid)));
     QCOMPARE(errorText([&]() -> QCoro::Task<> { co_await d->auth.token(); }()),
@@ -359,14 +362,14 @@ void TestAccount::deleteAccountRefusals()
 void TestAccount::restoreNeedsTheRefreshToken()
 {
     MemorySecretStore secrets;
-    AppSettings settings(secrets, m_home->filePath("other.conf"));
-    settings.setValue("auth.user", AuthUser{"U1", "a@b.co", "A"}.toJson());
-    AuthService withoutToken(settings, secrets);
+    AppState state(m_home->filePath("other.conf"));
+    state.setAuthUser(AuthUser{"U1", "a@b.co", "A"}.toJson());
+    AuthService withoutToken(state, secrets);
     runTask(withoutToken.restore());
     QVERIFY(!withoutToken.isSignedIn());
 
     secrets.items.insert("auth.refreshToken", "r-1");
-    AuthService withToken(settings, secrets);
+    AuthService withToken(state, secrets);
     runTask(withToken.restore());
     QCOMPARE(withToken.user(), (AuthUser{"U1", "a@b.co", "A"}));
 }

@@ -1,6 +1,7 @@
 #include "cloud/analytics.h"
 #include "cloud/authservice.h"
 #include "core/appsettings.h"
+#include "core/appstate.h"
 #include "fakes.h"
 #include "loopbackserver.h"
 
@@ -27,6 +28,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     MemorySecretStore m_secrets;
     std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<AppState> m_state;
     std::unique_ptr<AuthService> m_auth;
 };
 
@@ -37,13 +39,14 @@ void TestAnalytics::init()
     qputenv("SCRIVLO_SERVER_URL", m_server->url().toEncoded());
     m_dir = std::make_unique<QTemporaryDir>();
     m_settings = std::make_unique<AppSettings>(m_secrets, m_dir->filePath("Scrivlo.conf"));
-    m_auth = std::make_unique<AuthService>(*m_settings, m_secrets);
+    m_state = std::make_unique<AppState>(m_dir->filePath("Scrivlo.conf"));
+    m_auth = std::make_unique<AuthService>(*m_state, m_secrets);
 }
 
 void TestAnalytics::sendsTheEventWithKnownParametersOnly()
 {
     m_settings->setProvider(Provider::Anthropic);
-    Analytics analytics(*m_settings, *m_auth);
+    Analytics analytics(*m_settings, *m_state, *m_auth);
     analytics.log("prompt_run",
                   {{"prompt", "custom"},
                    {"source", "sidebar"},
@@ -74,7 +77,7 @@ void TestAnalytics::sendsTheEventWithKnownParametersOnly()
 void TestAnalytics::sendsNothingWhenSwitchedOff()
 {
     m_settings->setAnalyticsEnabled(false);
-    Analytics analytics(*m_settings, *m_auth);
+    Analytics analytics(*m_settings, *m_state, *m_auth);
     analytics.log("app_open");
     analytics.log("sidebar_opened", {{"source", "hotkey"}});
     QTest::qWait(200);
@@ -85,17 +88,16 @@ void TestAnalytics::keepsTheInstallationId()
 {
     QString first, firstSession;
     {
-        Analytics analytics(*m_settings, *m_auth);
+        Analytics analytics(*m_settings, *m_state, *m_auth);
         first = analytics.clientId();
         firstSession = analytics.sessionId();
     }
     QVERIFY(QRegularExpression("^[1-9][0-9]{8}\\.[0-9]{10}$").match(first).hasMatch());
     QTest::qWait(1100); // the next launch starts in another second
-    Analytics next(*m_settings, *m_auth);
+    Analytics next(*m_settings, *m_state, *m_auth);
     QCOMPARE(next.clientId(), first);
     QVERIFY(next.sessionId() != firstSession);
-    AppSettings reopened(m_secrets, m_dir->filePath("Scrivlo.conf"));
-    QCOMPARE(reopened.value("analytics.clientId").toString(), first);
+    QCOMPARE(AppState(m_dir->filePath("Scrivlo.conf")).analyticsClientId(), first);
 }
 
 QTEST_GUILESS_MAIN(TestAnalytics)

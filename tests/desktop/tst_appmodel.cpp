@@ -2,6 +2,7 @@
 #include "cloud/firestore.h"
 #include "cloud/promptstore.h"
 #include "core/appsettings.h"
+#include "core/appstate.h"
 #include "core/eventlog.h"
 #include "core/promptrunner.h"
 #include "desktop/appmodel.h"
@@ -139,6 +140,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     MemorySecretStore m_secrets;
     std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<AppState> m_state;
     std::unique_ptr<AuthService> m_auth;
     std::unique_ptr<Firestore> m_database;
     std::unique_ptr<PromptStore> m_prompts;
@@ -158,7 +160,8 @@ void TestAppModel::init()
     m_secrets.items.clear();
     m_settings = std::make_unique<AppSettings>(m_secrets, m_dir->filePath("Scrivlo.conf"));
     m_settings->setRestoreClipboard(false);
-    m_auth = std::make_unique<AuthService>(*m_settings, m_secrets);
+    m_state = std::make_unique<AppState>(m_dir->filePath("Scrivlo.conf"));
+    m_auth = std::make_unique<AuthService>(*m_state, m_secrets);
     m_database = std::make_unique<Firestore>(*m_auth);
     m_prompts = std::make_unique<PromptStore>(*m_auth, *m_database);
     m_fake.windows.active = kEditor;
@@ -193,7 +196,7 @@ void TestAppModel::signIn()
 {
     // As after an earlier session: a stored user with a refresh token, and that account's cached prompts.
     m_secrets.items.insert(QStringLiteral("auth.refreshToken"), QStringLiteral("refresh"));
-    m_settings->setValue(QStringLiteral("auth.user"), AuthUser{"u1", "ada@example.com", "Ada"}.toJson());
+    m_state->setAuthUser(AuthUser{"u1", "ada@example.com", "Ada"}.toJson());
     runTask(m_auth->restore());
     m_auth->setTokenForTesting(QStringLiteral("token"), QDateTime::currentDateTimeUtc().addSecs(3600));
     cachePrompts({"Fix", "Shorten", "Friendlier"});

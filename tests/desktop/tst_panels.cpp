@@ -2,6 +2,7 @@
 #include "cloud/firestore.h"
 #include "cloud/promptstore.h"
 #include "core/appsettings.h"
+#include "core/appstate.h"
 #include "core/eventlog.h"
 #include "desktop/hudcontroller.h"
 #include "desktop/sidebarcontroller.h"
@@ -53,6 +54,7 @@ private:
     QTemporaryDir m_dir;
     MemorySecretStore m_secrets;
     std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<AppState> m_state;
     std::unique_ptr<AuthService> m_auth;
     std::unique_ptr<Firestore> m_database;
     std::unique_ptr<PromptStore> m_prompts;
@@ -65,8 +67,10 @@ private:
 
 void TestPanels::init()
 {
-    m_settings = std::make_unique<AppSettings>(m_secrets, m_dir.filePath(QUuid::createUuid().toString() + ".conf"));
-    m_auth = std::make_unique<AuthService>(*m_settings, m_secrets);
+    const QString settingsFile = m_dir.filePath(QUuid::createUuid().toString() + ".conf");
+    m_settings = std::make_unique<AppSettings>(m_secrets, settingsFile);
+    m_state = std::make_unique<AppState>(settingsFile);
+    m_auth = std::make_unique<AuthService>(*m_state, m_secrets);
     m_database = std::make_unique<Firestore>(*m_auth);
     m_prompts = std::make_unique<PromptStore>(*m_auth, *m_database);
     m_fake.windows.active = AppHandle{11, 1001, "L3afpad", "notes.txt"};
@@ -79,7 +83,8 @@ void TestPanels::init()
     m_events = RecordedEvents();
     m_panel = std::make_unique<QWindow>();
     m_sidebar = std::make_unique<SidebarController>(
-        SidebarController::Parts{*m_bridge, m_fake.screens, *m_prompts, *m_settings, m_events}, m_panel.get());
+        SidebarController::Parts{*m_bridge, m_fake.screens, *m_prompts, *m_settings, *m_state, m_events},
+        m_panel.get());
 }
 
 void TestPanels::cleanup()
@@ -102,7 +107,7 @@ void TestPanels::sidebarRestsAtTheRightEdge()
     m_sidebar->show(QStringLiteral("menu_bar")); // already there: no second event, no tip counted
     QCOMPARE(m_events.names, QStringList{"sidebar_opened"});
     QCOMPARE(m_events.params.first(), (QVariantMap{{"source", "hotkey"}}));
-    QCOMPARE(m_settings->value("mouseOpens", 0).toInt(), 0);
+    QCOMPARE(m_state->mouseOpens(), 0);
 }
 
 void TestPanels::sidebarFollowsTheScreen()

@@ -217,7 +217,7 @@ void TestTextBridge::undoSkipsTerminals()
     runTask(m_bridge->undoLastPaste());
     QCOMPARE(m_fake->input.chords.size(), 1);
 
-    m_settings->setValue("terminalClasses", QStringList{"MyTerm"});
+    m_settings->setTerminalClasses({"MyTerm"});
     QCOMPARE(m_bridge->keysOf(AppHandle{1, 2, "myterm", ""}), TextBridge::Keys::Terminal);
 }
 
