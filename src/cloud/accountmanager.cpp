@@ -90,6 +90,6 @@ QCoro::Task<> AccountManager::deleteAccount()
     const QString uid = m_parts.auth.user()->uid;
     co_await m_parts.auth.deleteAccount();
     PromptStore::deleteCache(uid);
-    m_parts.settings.setTourDone(false); // the next account sees the tour again
+    m_parts.settings.resetTourDone(); // the next account sees the tour again
     co_await signOut();
 }
