@@ -3,7 +3,8 @@
 // agent's resident memory at rest. Run by bench/agent inside a desktop session, with the environment
 // pointing the agent at a signed-in account on a scrivlo-server whose model answers at once.
 #include "desktop/singleinstance.h"
-#include "platform/linux/x11desktop.h"
+#include "platform/activewindowtracker.h"
+#include "platform/linux/linuxplatform.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -49,7 +50,7 @@ double median(QList<double> values)
 }
 
 // Milliseconds from the hot key to the editor's text changing, over `rounds` runs.
-QList<double> hotKeyToPaste(X11Desktop &desktop, const SingleInstance &agent, bool accessible, int rounds)
+QList<double> hotKeyToPaste(ActiveWindowTracker &desktop, const SingleInstance &agent, bool accessible, int rounds)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("notes.txt"));
@@ -99,7 +100,8 @@ QList<double> hotKeyToPaste(X11Desktop &desktop, const SingleInstance &agent, bo
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    X11Desktop desktop;
+    LinuxPlatform platform;
+    ActiveWindowTracker &desktop = platform.windows();
     SingleInstance agent;
     const int rounds = 15;
 

@@ -5,10 +5,7 @@
 #include "core/secretstore.h"
 #include "desktop/textbridge.h"
 #include "platform/fake/fakedesktop.h"
-#include "platform/linux/atspireader.h"
-#include "platform/linux/x11desktop.h"
-#include "platform/qtclipboard.h"
-#include "platform/qtscreens.h"
+#include "platform/linux/linuxplatform.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
@@ -81,7 +78,8 @@ int main(int argc, char **argv)
     file.write("The quick brown fox jumps over the lazy dog.");
     file.close();
 
-    X11Desktop desktop;
+    LinuxPlatform platform;
+    ActiveWindowTracker &desktop = platform.windows();
     QProcess editor;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
@@ -99,13 +97,14 @@ int main(int argc, char **argv)
 
     NullSecrets secrets;
     AppSettings settings(secrets, dir.filePath(QStringLiteral("Scrivlo.conf")));
-    AtspiReader accessibility;
     FakeAccessibility silent;
-    QtClipboard clipboard;
-    QtScreens screens;
-    TimedInput input(desktop);
-    TextBridge viaAccessibility({desktop, input, desktop, clipboard, accessibility, screens, desktop}, settings);
-    TextBridge viaCopy({desktop, input, desktop, clipboard, silent, screens, desktop}, settings);
+    TimedInput input(platform.input());
+    TextBridge viaAccessibility({desktop, input, platform.modifiers(), platform.clipboard(), platform.accessibility(),
+                                 platform.screens(), platform.primary()},
+                                settings);
+    TextBridge viaCopy({desktop, input, platform.modifiers(), platform.clipboard(), silent, platform.screens(),
+                        platform.primary()},
+                       settings);
 
     constexpr int rounds = 15;
     QList<double> atspi, copy, paste;

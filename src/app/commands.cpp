@@ -86,9 +86,10 @@ QString help()
         for (const QString &line : command.summary.split(u'\n'))
             text += QStringLiteral("      ") + line + u'\n';
     }
-    text += QStringLiteral("  debug selection [--delay SECONDS]\n"
+    text += QStringLiteral("  debug selection [--delay SECONDS] [--copy]\n"
                            "      Show what Scrivlo sees of the selection in the active window, through\n"
-                           "      accessibility and through copying, after SECONDS to switch windows.\n");
+                           "      accessibility (and with --copy through copying, keeping your clipboard\n"
+                           "      until another program takes it), after SECONDS to switch windows.\n");
     text += QStringLiteral("\n"
                            "Options:\n"
                            "  -h, --help       Show this help and exit.\n"

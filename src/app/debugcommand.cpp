@@ -3,18 +3,44 @@
 #include "cloud/keychain.h"
 #include "core/appsettings.h"
 #include "desktop/textbridge.h"
-#include "platform/fake/fakedesktop.h"
-#include "platform/linux/atspireader.h"
-#include "platform/linux/x11desktop.h"
-#include "platform/qtclipboard.h"
-#include "platform/qtscreens.h"
+#include "platform/accessibilityreader.h"
+#include "platform/activewindowtracker.h"
+#include "platform/linux/linuxplatform.h"
 
+#include <QClipboard>
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QGuiApplication>
 #include <QTextStream>
 #include <QTimer>
 
 namespace {
+
+// Answers nothing, so that the copy fallback is tried on its own.
+class NoAccessibility : public AccessibilityReader
+{
+public:
+    [[nodiscard]] bool isTrusted() const override { return true; }
+    [[nodiscard]] QCoro::Task<std::optional<FocusedText>> focused(qint64, std::chrono::milliseconds) override
+    {
+        co_return std::nullopt;
+    }
+    void requestTrust() override { }
+};
+
+// An X11 clipboard lives only as long as the program that owns it. Once the copy fallback has put the
+// user's clipboard back, that program is this one: it keeps serving it until another program takes the
+// clipboard (a clipboard manager at once, else the user's next copy), as xclip does.
+QCoro::Task<> keepClipboard(QTextStream &out)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard->ownsClipboard())
+        co_return;
+    out << "Keeping your clipboard until another program takes it (copy something, or press Ctrl+C to drop it).\n"
+        << Qt::flush;
+    while (clipboard->ownsClipboard())
+        co_await qCoro(clipboard, &QClipboard::changed);
+}
 
 QString describe(const std::optional<QRect> &rect)
 {
@@ -32,29 +58,28 @@ QString quoted(const std::optional<QString> &text)
     return u'"' + shown + QStringLiteral("\" (%1 characters)").arg(text->size());
 }
 
-QCoro::Task<int> inspect(double delay, QTextStream &out)
+QCoro::Task<int> inspect(double delay, bool tryCopy, QTextStream &out)
 {
     if (delay > 0) {
         QTimer timer;
         timer.start(std::chrono::milliseconds(qint64(delay * 1000)));
         co_await timer;
     }
-    X11Desktop desktop;
-    AtspiReader accessibility;
-    QtClipboard clipboard;
-    QtScreens screens;
-    FakeAccessibility silent; // answers nothing, so that the copy fallback is tried on its own
+    LinuxPlatform platform;
+    NoAccessibility silent;
     Keychain unusedSecrets;
     AppSettings settings(unusedSecrets);
 
-    const auto window = desktop.activeWindow();
+    const auto window = platform.windows().activeWindow();
     if (!window) {
         out << "No active window.\n";
         co_return 1;
     }
     out << "Window: " << window->windowClass << " \"" << window->name << "\" (pid " << window->pid << ", window 0x"
         << QString::number(window->window, 16) << ")\n";
-    TextBridge copyOnly({desktop, desktop, desktop, clipboard, silent, screens, desktop}, settings);
+    TextBridge copyOnly({platform.windows(), platform.input(), platform.modifiers(), platform.clipboard(), silent,
+                         platform.screens(), platform.primary()},
+                        settings);
     out << "Copy and paste: ";
     switch (copyOnly.keysOf(*window)) {
     case TextBridge::Keys::Standard:
@@ -68,7 +93,8 @@ QCoro::Task<int> inspect(double delay, QTextStream &out)
         break;
     }
 
-    const auto focused = accessibility.focused(window->pid, std::chrono::milliseconds(1000));
+    const std::optional<FocusedText> focused
+        = co_await platform.accessibility().focused(window->pid, std::chrono::milliseconds(1000));
     if (!focused) {
         out << "Accessibility: no answer (is the accessibility bus on, and was the application started after?)\n";
     } else {
@@ -80,13 +106,18 @@ QCoro::Task<int> inspect(double delay, QTextStream &out)
     }
     out << Qt::flush;
 
+    if (copyOnly.keysOf(*window) == TextBridge::Keys::SelectionTerminal) {
+        // Read, not copied: the clipboard is not involved.
+        out << "Highlighted text: " << quoted(co_await copyOnly.captureSelection()) << '\n';
+        co_return 0;
+    }
+    if (!tryCopy) {
+        out << "Copy fallback: not tried (it goes through your clipboard; --copy tries it)\n";
+        co_return 0;
+    }
     const auto copied = co_await copyOnly.captureSelection();
-    // X11 keeps a clipboard only while its owner runs: what this short-lived command puts back lasts as
-    // long as a clipboard manager takes it over.
-    if (copyOnly.keysOf(*window) == TextBridge::Keys::SelectionTerminal)
-        out << "Highlighted text: " << quoted(copied) << '\n';
-    else
-        out << "Copy fallback: " << quoted(copied) << " (the clipboard was put back)\n";
+    out << "Copy fallback: " << quoted(copied) << " (the clipboard was put back)\n";
+    co_await keepClipboard(out);
     co_return 0;
 }
 
@@ -99,13 +130,18 @@ int run(int argc, char **argv, const QStringList &args)
     QTextStream out(stdout);
     QTextStream err(stderr);
     double delay = 0;
+    bool tryCopy = false;
     bool ok = args.value(0) == u"selection";
-    if (ok && args.size() == 3 && args[1] == u"--delay")
-        delay = args[2].toDouble(&ok);
-    else if (args.size() != 1)
-        ok = false;
+    for (int i = 1; ok && i < args.size(); ++i) {
+        if (args[i] == u"--copy")
+            tryCopy = true;
+        else if (args[i] == u"--delay" && i + 1 < args.size())
+            delay = args[++i].toDouble(&ok);
+        else
+            ok = false;
+    }
     if (!ok || delay < 0) {
-        err << "Usage: scrivlo debug selection [--delay SECONDS]\n";
+        err << "Usage: scrivlo debug selection [--delay SECONDS] [--copy]\n";
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
@@ -115,7 +151,7 @@ int run(int argc, char **argv, const QStringList &args)
     qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
     int status = 1;
-    auto task = inspect(delay, out);
+    auto task = inspect(delay, tryCopy, out);
     task.then([&status](int result) {
         status = result;
         QGuiApplication::quit();

@@ -50,11 +50,14 @@ QIcon trayIcon(const QColor &color)
 DesktopApp::DesktopApp(Services &services, QObject *parent)
     : QObject(parent)
     , m_services(services)
-    , m_bridge({m_x11, m_x11, m_x11, m_clipboard, m_accessibility, m_screens, m_x11}, services.settings)
+    , m_bridge({m_platform.windows(), m_platform.input(), m_platform.modifiers(), m_platform.clipboard(),
+                m_platform.accessibility(), m_platform.screens(), m_platform.primary()},
+               services.settings)
     , m_sidebarView(PanelView::make(m_engine))
-    , m_sidebar({m_bridge, m_screens, services.prompts, services.settings, services.state, services.analytics},
+    , m_sidebar({m_bridge, m_platform.screens(), services.prompts, services.settings, services.state,
+                 services.analytics},
                 m_sidebarView.get())
-    , m_hud(m_bridge, m_screens,
+    , m_hud(m_bridge, m_platform.screens(),
             [this](HudController *) {
                 m_hudView.reset(PanelView::make(m_engine, Qt::WindowTransparentForInput));
                 m_hudView->setSource(kViews.resolved(QUrl(QStringLiteral("Hud.qml"))));
@@ -68,7 +71,7 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
     , m_model({services.settings, services.auth, services.prompts, services.ai, m_bridge, services.analytics,
                m_presenter})
     , m_promptList(services.prompts, m_model)
-    , m_hotkeys(m_grabber)
+    , m_hotkeys(m_platform.hotKeys())
 {
     connect(&m_sidebar, &SidebarController::tipDue, &m_model,
             [this](const QString &text) { m_model.setNotice(Notice::info(text)); });
@@ -171,7 +174,7 @@ void DesktopApp::showUpdate(const QString &text, const std::optional<UpdateInfo>
 QCoro::Task<> DesktopApp::launch(bool showRequested)
 {
     buildTray();
-    if (m_x11.isAvailable()) {
+    if (m_platform.hasX11()) {
         m_hotkeys.registerAll(
             {[this] { m_sidebar.toggle(QStringLiteral("hotkey")); }, [this](int index) { m_model.runPrompt(index); }});
     } else {
@@ -252,8 +255,8 @@ void DesktopApp::applyPresence()
         const bool entry = m_services.settings.showInDock();
         m_sidebarView->setFlag(Qt::Tool, !entry);
         // The user's application stays in front.
-        if (const auto &app = m_bridge.lastApp(); entry && app && m_x11.isAlive(*app))
-            m_x11.activate(*app);
+        if (const auto &app = m_bridge.lastApp(); entry && app && m_platform.windows().isAlive(*app))
+            m_platform.windows().activate(*app);
     };
     showTray();
     showInTaskbar();

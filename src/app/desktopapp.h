@@ -10,11 +10,7 @@
 #include "desktop/sidebarcontroller.h"
 #include "desktop/textbridge.h"
 #include "desktop/windowmanager.h"
-#include "platform/linux/atspireader.h"
-#include "platform/linux/x11desktop.h"
-#include "platform/linux/x11hotkeygrabber.h"
-#include "platform/qtclipboard.h"
-#include "platform/qtscreens.h"
+#include "platform/linux/linuxplatform.h"
 
 #include <QJsonObject>
 #include <QQmlEngine>
@@ -58,11 +54,7 @@ private:
     [[nodiscard]] QJsonObject state() const;
 
     Services &m_services;
-    X11Desktop m_x11;
-    AtspiReader m_accessibility;
-    QtClipboard m_clipboard;
-    QtScreens m_screens;
-    X11HotKeyGrabber m_grabber;
+    LinuxPlatform m_platform;
     TextBridge m_bridge;
     QQmlEngine m_engine;
     std::unique_ptr<QQuickView> m_sidebarView;

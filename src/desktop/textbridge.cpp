@@ -19,6 +19,17 @@ constexpr auto kSelectedTextTimeout = 200ms;
 constexpr auto kWorkingRectTimeout = 250ms;
 constexpr auto kCaptureTimeout = 1000ms;
 
+// The selection, else the focused object, else its window.
+std::optional<QRect> placeOf(const FocusedText &focused)
+{
+    if (const auto &selection = focused.selectionRect;
+        selection && (selection->x() || selection->y() || selection->width() || selection->height()))
+        return selection;
+    if (focused.elementRect && focused.elementRect->width() > 0)
+        return focused.elementRect;
+    return focused.windowRect;
+}
+
 QCoro::Task<> wait(std::chrono::milliseconds duration)
 {
     QTimer timer;
@@ -126,16 +137,17 @@ QCoro::Task<std::optional<QString>> TextBridge::captureSelection()
     const AppHandle target = *m_lastApp;
     co_await waitForModifierRelease();
 
-    if (const auto focused = m_platform.accessibility.focused(target.pid, kCaptureTimeout))
-        if (focused->selectedText && !focused->selectedText->trimmed().isEmpty())
-            co_return focused->selectedText; // as read, edge whitespace included
+    const std::optional<FocusedText> read = co_await m_platform.accessibility.focused(target.pid, kCaptureTimeout);
+    remember(target.pid, read);
+    if (read && read->selectedText && !read->selectedText->trimmed().isEmpty())
+        co_return read->selectedText; // as read, edge whitespace included
 
     const Keys keys = keysOf(target);
     if (keys == Keys::SelectionTerminal) {
         // No key at all: the highlighted text is PRIMARY, if this terminal is the one holding it.
         if (m_platform.primary.ownerPid() != target.pid)
             co_return std::nullopt;
-        co_return m_platform.primary.text();
+        co_return co_await m_platform.primary.text();
     }
 
     const ClipboardSnapshot saved = m_platform.clipboard.snapshot();
@@ -154,7 +166,7 @@ QCoro::Task<std::optional<QString>> TextBridge::captureSelection()
     if (m_platform.clipboard.changeCount() == before)
         co_return std::nullopt; // nothing copied: the clipboard was not touched
     const std::optional<QString> text = m_platform.clipboard.text();
-    m_platform.clipboard.restore(saved);
+    co_await m_platform.clipboard.restore(saved);
     co_return text;
 }
 
@@ -169,23 +181,17 @@ QCoro::Task<bool> TextBridge::replaceSelection(QString text)
     std::optional<ClipboardSnapshot> saved;
     std::optional<QString> savedPrimary;
     if (restore && throughPrimary)
-        savedPrimary = m_platform.primary.text();
+        savedPrimary = co_await m_platform.primary.text();
     else if (restore)
         saved = m_platform.clipboard.snapshot();
-    const auto putBack = [&] {
-        if (saved)
-            m_platform.clipboard.restore(*saved);
-        if (savedPrimary)
-            m_platform.primary.setText(*savedPrimary);
-    };
 
     if (throughPrimary)
         m_platform.primary.setText(text);
     else
-        m_platform.clipboard.setText(text);
+        co_await m_platform.clipboard.setText(text);
     const bool focused = co_await focusLastApp();
     if (!focused) {
-        putBack();
+        co_await putBack(saved, savedPrimary);
         co_return false;
     }
     switch (keys) {
@@ -201,9 +207,17 @@ QCoro::Task<bool> TextBridge::replaceSelection(QString text)
     }
     if (restore) {
         co_await wait(kRestoreDelay);
-        putBack();
+        co_await putBack(saved, savedPrimary);
     }
     co_return true;
+}
+
+QCoro::Task<> TextBridge::putBack(std::optional<ClipboardSnapshot> clipboard, std::optional<QString> primary)
+{
+    if (clipboard)
+        co_await m_platform.clipboard.restore(*clipboard);
+    if (primary)
+        m_platform.primary.setText(*primary);
 }
 
 QCoro::Task<> TextBridge::undoLastPaste()
@@ -215,30 +229,31 @@ QCoro::Task<> TextBridge::undoLastPaste()
         m_platform.input.sendChord(Qt::ControlModifier, Qt::Key_Z);
 }
 
-std::optional<TextBridge::Selection> TextBridge::selectedText(const AppHandle &app)
+QCoro::Task<std::optional<TextBridge::Selection>> TextBridge::selectedText(AppHandle app)
 {
     if (!m_platform.accessibility.isTrusted())
-        return std::nullopt;
-    const auto focused = m_platform.accessibility.focused(app.pid, kSelectedTextTimeout);
+        co_return std::nullopt;
+    const std::optional<FocusedText> focused = co_await m_platform.accessibility.focused(app.pid, kSelectedTextTimeout);
+    remember(app.pid, focused);
     if (!focused || !focused->selectedText)
-        return std::nullopt;
-    return Selection{*focused->selectedText, focused->secure};
+        co_return std::nullopt;
+    co_return Selection{*focused->selectedText, focused->secure};
 }
 
-std::optional<QRect> TextBridge::workingRect()
+void TextBridge::remember(qint64 pid, const std::optional<FocusedText> &focused)
+{
+    if (const std::optional<QRect> rect = focused ? placeOf(*focused) : std::nullopt)
+        m_workingRect = {pid, *rect};
+}
+
+QCoro::Task<std::optional<QRect>> TextBridge::workingRect()
 {
     if (!m_platform.accessibility.isTrusted() || !usable())
-        return std::nullopt;
-    const auto focused = m_platform.accessibility.focused(m_lastApp->pid, kWorkingRectTimeout);
-    if (!focused)
-        return std::nullopt;
-    if (focused->selectionRect
-        && (focused->selectionRect->x() || focused->selectionRect->y() || focused->selectionRect->width()
-            || focused->selectionRect->height()))
-        return focused->selectionRect;
-    if (focused->elementRect && focused->elementRect->width() > 0)
-        return focused->elementRect;
-    return focused->windowRect;
+        co_return std::nullopt;
+    const qint64 pid = m_lastApp->pid;
+    const std::optional<FocusedText> focused = co_await m_platform.accessibility.focused(pid, kWorkingRectTimeout);
+    remember(pid, focused);
+    co_return focused ? placeOf(*focused) : std::nullopt;
 }
 
 std::optional<int> TextBridge::screen(const QRect &rect) const
@@ -271,10 +286,19 @@ int TextBridge::mouseScreen() const
     return m_platform.screens.primary();
 }
 
-int TextBridge::workingScreen()
+int TextBridge::workingScreen() const
 {
-    if (const auto rect = workingRect())
-        if (const auto index = screen(*rect))
+    if (m_lastApp && m_workingRect && m_workingRect->first == m_lastApp->pid)
+        if (const auto index = screen(m_workingRect->second))
             return *index;
     return mouseScreen();
+}
+
+QCoro::Task<int> TextBridge::readWorkingScreen()
+{
+    const std::optional<QRect> rect = co_await workingRect();
+    if (rect)
+        if (const auto index = screen(*rect))
+            co_return *index;
+    co_return mouseScreen();
 }

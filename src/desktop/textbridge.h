@@ -58,13 +58,18 @@ public:
     [[nodiscard]] QCoro::Task<> undoLastPaste();
 
     // The selection of `app` through accessibility alone (for the selection button).
-    [[nodiscard]] std::optional<Selection> selectedText(const AppHandle &app);
-    // Where the user works in the last application: the selection, else the focused object, else its window.
-    [[nodiscard]] std::optional<QRect> workingRect();
+    [[nodiscard]] QCoro::Task<std::optional<Selection>> selectedText(AppHandle app);
+    // Where the user works in the last application, asked of it now: the selection, else the focused object,
+    // else its window.
+    [[nodiscard]] QCoro::Task<std::optional<QRect>> workingRect();
     // Indexes into the screen list.
     [[nodiscard]] std::optional<int> screen(const QRect &rect) const;
     [[nodiscard]] int mouseScreen() const;
-    [[nodiscard]] int workingScreen();
+    // The screen of the place the last application last told (while its selection was read, or by
+    // workingRect()), else the mouse's. Answers at once.
+    [[nodiscard]] int workingScreen() const;
+    // The same, with the place asked of the application now.
+    [[nodiscard]] QCoro::Task<int> readWorkingScreen();
     [[nodiscard]] bool isTrusted() const { return m_platform.accessibility.isTrusted(); }
     void requestTrust() { m_platform.accessibility.requestTrust(); }
 
@@ -74,6 +79,9 @@ public:
 
 private:
     void track(const AppHandle &app);
+    // Keeps where the user works in `pid`, as `focused` tells it.
+    void remember(qint64 pid, const std::optional<FocusedText> &focused);
+    [[nodiscard]] QCoro::Task<> putBack(std::optional<ClipboardSnapshot> clipboard, std::optional<QString> primary);
     [[nodiscard]] bool usable() const;
     // Brings the last application to the front; false when another window is active afterwards.
     [[nodiscard]] QCoro::Task<bool> focusLastApp();
@@ -82,5 +90,6 @@ private:
     Platform m_platform;
     AppSettings &m_settings;
     std::optional<AppHandle> m_lastApp;
+    std::optional<std::pair<qint64, QRect>> m_workingRect; // the pid it was read from, and where
     qint64 m_ownPid;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QRect>
 #include <QString>
 
@@ -23,7 +24,9 @@ public:
     virtual ~AccessibilityReader() = default;
     // Whether synthetic input can reach other applications at all.
     [[nodiscard]] virtual bool isTrusted() const = 0;
-    // Nothing when accessibility is off or the process does not answer within `timeout`.
-    [[nodiscard]] virtual std::optional<FocusedText> focused(qint64 pid, std::chrono::milliseconds timeout) = 0;
+    // Nothing when accessibility is off, when `pid` is Scrivlo's own process, or when the process does not
+    // answer within `timeout`. The event loop keeps running meanwhile.
+    [[nodiscard]] virtual QCoro::Task<std::optional<FocusedText>> focused(qint64 pid,
+                                                                          std::chrono::milliseconds timeout) = 0;
     virtual void requestTrust() = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 
@@ -21,7 +22,9 @@ public:
     virtual ~ClipboardAccess() = default;
     [[nodiscard]] virtual quint64 changeCount() const = 0;
     [[nodiscard]] virtual ClipboardSnapshot snapshot() const = 0;
-    virtual void restore(const ClipboardSnapshot &snapshot) = 0;
+    // Both writes finish once the clipboard is ours (or the attempt gave up): a paste chord sent afterwards
+    // pastes what was written.
+    [[nodiscard]] virtual QCoro::Task<> restore(ClipboardSnapshot snapshot) = 0;
     [[nodiscard]] virtual std::optional<QString> text() const = 0;
-    virtual void setText(const QString &text) = 0;
+    [[nodiscard]] virtual QCoro::Task<> setText(QString text) = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QString>
 
 #include <optional>
@@ -12,6 +13,7 @@ public:
     virtual ~PrimarySelection() = default;
     // The process holding the selection, if it can be told.
     [[nodiscard]] virtual std::optional<qint64> ownerPid() const = 0;
-    [[nodiscard]] virtual std::optional<QString> text() const = 0;
+    // The owner's answer, awaited without holding the event loop; nothing when there is none in time.
+    [[nodiscard]] virtual QCoro::Task<std::optional<QString>> text() = 0;
     virtual void setText(const QString &text) = 0;
 };

@@ -1,13 +1,18 @@
 #include "platform/qtclipboard.h"
 
 #include <QClipboard>
-#include <QCoreApplication>
+#include <QCoro/QCoroTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 
 #include <functional>
 
+using namespace std::chrono_literals;
+
 namespace {
+
+constexpr int kClaimRetries = 5;
+constexpr auto kClaimRetryDelay = 10ms;
 
 // Targets that describe the selection rather than hold it, and the image Qt synthesises (keeping it
 // would make Qt advertise a dozen empty image targets).
@@ -21,15 +26,16 @@ bool isSelectionPlumbing(const QString &format)
 
 // Qt claims the clipboard with the last X time it has seen. When another program took the clipboard a
 // moment ago and Qt has not handled that news yet, the X server ignores the claim (and a paste would insert
-// the other program's text): the pending events bring Qt's time up to date, then the claim is made again.
-void claim(const std::function<QMimeData *()> &content)
+// the other program's text). The event loop then runs for a moment, which brings Qt's time up to date, and
+// the claim is made again; a few times at most, should a clipboard manager keep taking it.
+QCoro::Task<> claim(std::function<QMimeData *()> content)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->setMimeData(content(), QClipboard::Clipboard);
-    if (clipboard->ownsClipboard())
-        return;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    clipboard->setMimeData(content(), QClipboard::Clipboard);
+    for (int retry = 0; retry < kClaimRetries && !clipboard->ownsClipboard(); ++retry) {
+        co_await QCoro::sleepFor(kClaimRetryDelay);
+        clipboard->setMimeData(content(), QClipboard::Clipboard);
+    }
 }
 
 } // namespace
@@ -56,13 +62,13 @@ ClipboardSnapshot QtClipboard::snapshot() const
     return snapshot;
 }
 
-void QtClipboard::restore(const ClipboardSnapshot &snapshot)
+QCoro::Task<> QtClipboard::restore(ClipboardSnapshot snapshot)
 {
     if (snapshot.formats.isEmpty()) {
         QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
-        return;
+        co_return;
     }
-    claim([&snapshot] {
+    co_await claim([snapshot] {
         auto *data = new QMimeData;
         for (const auto &[format, bytes] : snapshot.formats)
             data->setData(format, bytes);
@@ -78,9 +84,9 @@ std::optional<QString> QtClipboard::text() const
     return data->text();
 }
 
-void QtClipboard::setText(const QString &text)
+QCoro::Task<> QtClipboard::setText(QString text)
 {
-    claim([&text] {
+    co_await claim([text] {
         auto *data = new QMimeData;
         data->setText(text);
         return data;

@@ -13,9 +13,9 @@ public:
 
     [[nodiscard]] quint64 changeCount() const override { return m_changes; }
     [[nodiscard]] ClipboardSnapshot snapshot() const override;
-    void restore(const ClipboardSnapshot &snapshot) override;
+    [[nodiscard]] QCoro::Task<> restore(ClipboardSnapshot snapshot) override;
     [[nodiscard]] std::optional<QString> text() const override;
-    void setText(const QString &text) override;
+    [[nodiscard]] QCoro::Task<> setText(QString text) override;
 
 private:
     quint64 m_changes = 0;

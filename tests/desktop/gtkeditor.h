@@ -1,13 +1,13 @@
 #pragma once
 
-#include "platform/linux/x11desktop.h"
+#include "platform/activewindowtracker.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QTest>
 
 // l3afpad holding `text`, started for a desktop test and waited for until its window is the active one.
-inline bool startGtkEditor(QProcess &editor, const QString &path, const QByteArray &text, X11Desktop &desktop)
+inline bool startGtkEditor(QProcess &editor, const QString &path, const QByteArray &text, ActiveWindowTracker &desktop)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())

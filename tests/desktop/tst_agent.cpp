@@ -2,10 +2,9 @@
 #include "desktop/singleinstance.h"
 #include "gtkeditor.h"
 #include "loopbackserver.h"
-#include "platform/linux/atspireader.h"
-#include "platform/linux/x11desktop.h"
-#include "platform/qtclipboard.h"
+#include "platform/linux/linuxplatform.h"
 #include "scrivloserver.h"
+#include "taskrunner.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -64,9 +63,10 @@ private:
     QProcess m_tray;
     QProcess m_agent;
     QProcess m_editor;
-    std::unique_ptr<X11Desktop> m_desktop;
-    AtspiReader m_accessibility;
-    QtClipboard m_clipboard;
+    LinuxPlatform m_platform;
+    ActiveWindowTracker *m_desktop = &m_platform.windows();
+    AccessibilityReader &m_accessibility = m_platform.accessibility();
+    ClipboardAccess &m_clipboard = m_platform.clipboard();
     const QString m_promptTitle = DefaultPrompts::make().value(1).title;
 };
 
@@ -96,7 +96,6 @@ void TestAgent::initTestCase()
     QCOMPARE(cli({"account", "signup", "--name", "Ada", "--email", "ada@example.org"}, "secret-1\n"), 0);
     QCOMPARE(cli({"settings", "tourDone", "true"}), 0);
 
-    m_desktop = std::make_unique<X11Desktop>();
     QVERIFY(startGtkEditor(m_editor, m_home.filePath("notes.txt"), "  Make this better. ", *m_desktop));
 
     // A system tray along the top edge of the screen, which windows leave free.
@@ -162,7 +161,7 @@ std::optional<QString> TestAgent::editorText()
     std::optional<QString> text;
     (void)QTest::qWaitFor(
         [&] {
-            const auto focused = m_accessibility.focused(m_editor.processId(), 1000ms);
+            const auto focused = runTask(m_accessibility.focused(m_editor.processId(), 1000ms));
             text = focused ? focused->selectedText : std::nullopt;
             return text.has_value();
         },
@@ -173,7 +172,7 @@ std::optional<QString> TestAgent::editorText()
 void TestAgent::quietRunShowsTheHudAndPastesInPlace()
 {
     const ClipboardSnapshot users{{{"image/png", QByteArray("\x89PNG\r\n\x1a\n-user-", 14)}, {"text/plain", "mine"}}};
-    m_clipboard.restore(users);
+    runTask(m_clipboard.restore(users));
     QTRY_COMPARE(m_clipboard.text(), QStringLiteral("mine"));
     QCOMPARE(editorText(), QStringLiteral("  Make this better. ")); // selected
     QScreen *screen = QGuiApplication::primaryScreen();

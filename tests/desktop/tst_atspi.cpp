@@ -3,16 +3,17 @@
 #include "fakes.h"
 #include "gtkeditor.h"
 #include "platform/fake/fakedesktop.h"
-#include "platform/linux/atspireader.h"
-#include "platform/linux/x11desktop.h"
-#include "platform/qtclipboard.h"
-#include "platform/qtscreens.h"
+#include "platform/linux/linuxplatform.h"
 #include "taskrunner.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <csignal>
 
 using namespace TestSupport;
 
@@ -28,16 +29,28 @@ private Q_SLOTS:
     void readsTheSelectionWithoutTheClipboard();
     void readsAQtEditor();
     void reportsPasswordFields();
+    void aHungApplicationDoesNotHoldTheEventLoop();
     void debugCommandTellsWhatItSees();
+    void debugCommandKeepsTheClipboard_data();
+    void debugCommandKeepsTheClipboard();
 
 private:
     void startQtEditor(QProcess &editor, const QStringList &args);
+    [[nodiscard]] std::optional<FocusedText> read(qint64 pid)
+    {
+        return runTask(m_platform->accessibility().focused(pid, std::chrono::milliseconds(1000)));
+    }
+    [[nodiscard]] TextBridge::Platform parts(AccessibilityReader &accessibility)
+    {
+        return {m_platform->windows(), m_platform->input(),   m_platform->modifiers(), m_platform->clipboard(),
+                accessibility,         m_platform->screens(), m_platform->primary()};
+    }
 
     QTemporaryDir m_dir;
     QProcess m_editor;
     MemorySecretStore m_secrets;
     std::unique_ptr<AppSettings> m_settings;
-    std::unique_ptr<X11Desktop> m_desktop;
+    std::unique_ptr<LinuxPlatform> m_platform;
 };
 
 void TestAtspi::initTestCase()
@@ -45,8 +58,9 @@ void TestAtspi::initTestCase()
     if (QGuiApplication::platformName() != u"xcb")
         QSKIP("needs the X server and accessibility bus of scripts/test's session");
     m_settings = std::make_unique<AppSettings>(m_secrets, m_dir.filePath("Scrivlo.conf"));
-    m_desktop = std::make_unique<X11Desktop>();
-    QVERIFY(startGtkEditor(m_editor, m_dir.filePath("notes.txt"), "  Hello world ", *m_desktop));
+    m_platform = std::make_unique<LinuxPlatform>();
+    QVERIFY(m_platform->hasX11());
+    QVERIFY(startGtkEditor(m_editor, m_dir.filePath("notes.txt"), "  Hello world ", m_platform->windows()));
 }
 
 void TestAtspi::cleanupTestCase()
@@ -57,29 +71,28 @@ void TestAtspi::cleanupTestCase()
 
 void TestAtspi::readsTheSelectionWithoutTheClipboard()
 {
-    AtspiReader reader;
-    QtClipboard clipboard;
-    QtScreens screens;
-    TextBridge bridge(TextBridge::Platform{*m_desktop, *m_desktop, *m_desktop, clipboard, reader, screens, *m_desktop},
-                      *m_settings);
+    ClipboardAccess &clipboard = m_platform->clipboard();
+    TextBridge bridge(parts(m_platform->accessibility()), *m_settings);
     QCOMPARE(bridge.lastApp()->pid, m_editor.processId());
     QVERIFY(QProcess::execute("xdotool", {"key", "--clearmodifiers", "ctrl+a"}) == 0);
-    QTRY_VERIFY(reader.focused(m_editor.processId(), std::chrono::milliseconds(1000))
-                && reader.focused(m_editor.processId(), std::chrono::milliseconds(1000))->selectedText);
+    QTRY_VERIFY(read(m_editor.processId()) && read(m_editor.processId())->selectedText);
 
     const quint64 before = clipboard.changeCount();
     QCOMPARE(runTask(bridge.captureSelection()), QStringLiteral("  Hello world ")); // edge whitespace kept
     QTest::qWait(100);
     QCOMPARE(clipboard.changeCount(), before);
 
-    const auto focused = reader.focused(m_editor.processId(), std::chrono::milliseconds(1000));
+    const auto focused = read(m_editor.processId());
     QVERIFY(focused);
     QVERIFY(!focused->secure);
     QVERIFY(focused->selectionRect && focused->selectionRect->width() > 0);
     QVERIFY(focused->windowRect && focused->windowRect->contains(*focused->selectionRect));
-    QCOMPARE(bridge.workingRect(), focused->selectionRect);
+    QCOMPARE(runTask(bridge.workingRect()), focused->selectionRect);
     QCOMPARE(bridge.workingScreen(), 0);
-    QCOMPARE(reader.focused(QCoreApplication::applicationPid(), std::chrono::milliseconds(200)), std::nullopt);
+    QCOMPARE(runTask(bridge.readWorkingScreen()), 0);
+    QCOMPARE(runTask(m_platform->accessibility().focused(QCoreApplication::applicationPid(),
+                                                         std::chrono::milliseconds(200))),
+             std::nullopt);
 }
 
 void TestAtspi::startQtEditor(QProcess &editor, const QStringList &args)
@@ -89,7 +102,9 @@ void TestAtspi::startQtEditor(QProcess &editor, const QStringList &args)
     env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     editor.setProcessEnvironment(env);
     editor.start(QStringLiteral(QT_EDITOR), args);
-    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->activeWindow() && m_desktop->activeWindow()->pid == editor.processId(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_platform->windows().activeWindow()
+                                 && m_platform->windows().activeWindow()->pid == editor.processId(),
+                             10000);
 }
 
 void TestAtspi::readsAQtEditor()
@@ -98,13 +113,10 @@ void TestAtspi::readsAQtEditor()
     // find the same text.
     QProcess editor;
     startQtEditor(editor, {"  Qt words "});
-    AtspiReader reader;
     FakeAccessibility silent;
-    QtClipboard clipboard;
-    QtScreens screens;
-    TextBridge viaAccessibility({*m_desktop, *m_desktop, *m_desktop, clipboard, reader, screens, *m_desktop},
-                                *m_settings);
-    TextBridge viaCopy({*m_desktop, *m_desktop, *m_desktop, clipboard, silent, screens, *m_desktop}, *m_settings);
+    ClipboardAccess &clipboard = m_platform->clipboard();
+    TextBridge viaAccessibility(parts(m_platform->accessibility()), *m_settings);
+    TextBridge viaCopy(parts(silent), *m_settings);
     QVERIFY(QProcess::execute("xdotool", {"key", "--clearmodifiers", "ctrl+a"}) == 0);
 
     const quint64 before = clipboard.changeCount();
@@ -119,18 +131,51 @@ void TestAtspi::reportsPasswordFields()
 {
     QProcess field;
     startQtEditor(field, {"--password", "hunter2"});
-    AtspiReader reader;
     std::optional<FocusedText> focused;
-    QTRY_VERIFY_WITH_TIMEOUT((focused = reader.focused(field.processId(), std::chrono::milliseconds(1000))).has_value(),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT((focused = read(field.processId())).has_value(), 10000);
     QVERIFY(focused->secure);
     field.kill();
     field.waitForFinished();
 }
 
+void TestAtspi::aHungApplicationDoesNotHoldTheEventLoop()
+{
+    // A stopped application answers nothing: the read waits out its time-out while the event loop runs on.
+    QProcess editor;
+    startQtEditor(editor, {"  stopped words "});
+    QVERIFY(QProcess::execute("xdotool", {"key", "--clearmodifiers", "ctrl+a"}) == 0);
+    QTRY_VERIFY_WITH_TIMEOUT(read(editor.processId()) && read(editor.processId())->selectedText, 10000);
+    QVERIFY(::kill(pid_t(editor.processId()), SIGSTOP) == 0);
+
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longestGap = 0;
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    connect(&ticks, &QTimer::timeout, this, [&] {
+        longestGap = std::max(longestGap, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    clock.start();
+    ticks.start(10);
+    const auto focused = runTask(m_platform->accessibility().focused(editor.processId(), std::chrono::milliseconds(1000)));
+    const qint64 waited = clock.elapsed();
+    ticks.stop();
+    QVERIFY(::kill(pid_t(editor.processId()), SIGCONT) == 0);
+
+    QCOMPARE(focused, std::nullopt);
+    QVERIFY2(waited >= 500, qPrintable(QString::number(waited))); // it did wait on the stopped application
+    QVERIFY2(longestGap < 200, qPrintable(QString::number(longestGap)));
+    // Once it answers again, so does the reader.
+    QTRY_VERIFY_WITH_TIMEOUT(read(editor.processId()) && read(editor.processId())->selectedText, 10000);
+    editor.kill();
+    editor.waitForFinished();
+}
+
 void TestAtspi::debugCommandTellsWhatItSees()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->activeWindow() && m_desktop->activeWindow()->pid == m_editor.processId(),
+    QTRY_VERIFY_WITH_TIMEOUT(m_platform->windows().activeWindow()
+                                 && m_platform->windows().activeWindow()->pid == m_editor.processId(),
                              10000);
     QVERIFY(QProcess::execute("xdotool", {"key", "--clearmodifiers", "ctrl+a"}) == 0);
     QProcess debug;
@@ -142,7 +187,63 @@ void TestAtspi::debugCommandTellsWhatItSees()
     QVERIFY2(out.contains("Copy and paste: Ctrl+C and Ctrl+V"), qPrintable(out));
     QVERIFY2(out.contains("Accessibility: selected text \"  Hello world \" (14 characters)"), qPrintable(out));
     QVERIFY2(out.contains("password field: no"), qPrintable(out));
-    QVERIFY2(out.contains("Copy fallback: \"  Hello world \""), qPrintable(out));
+    QVERIFY2(out.contains("Copy fallback: not tried"), qPrintable(out));
+}
+
+void TestAtspi::debugCommandKeepsTheClipboard_data()
+{
+    QTest::addColumn<bool>("copy");
+    QTest::newRow("accessibility only") << false;
+    QTest::newRow("with the copy fallback") << true;
+}
+
+void TestAtspi::debugCommandKeepsTheClipboard()
+{
+    // The user's clipboard belongs to another program (xclip serves it until someone else takes it); no
+    // clipboard manager runs. After the command, the clipboard must still hold the user's words.
+    QFETCH(bool, copy);
+    QTRY_VERIFY_WITH_TIMEOUT(m_platform->windows().activeWindow()
+                                 && m_platform->windows().activeWindow()->pid == m_editor.processId(),
+                             10000);
+    QVERIFY(QProcess::execute("xdotool", {"key", "--clearmodifiers", "ctrl+a"}) == 0);
+    const auto clipboardText = [] {
+        QProcess xclip;
+        xclip.start("xclip", {"-selection", "clipboard", "-o"});
+        return xclip.waitForFinished(5000) && xclip.exitCode() == 0 ? QString::fromUtf8(xclip.readAllStandardOutput())
+                                                                      : QString();
+    };
+    const auto setClipboard = [](const QByteArray &text) {
+        QProcess xclip;
+        xclip.start("xclip", {"-selection", "clipboard", "-i"});
+        xclip.write(text);
+        xclip.closeWriteChannel();
+        return xclip.waitForFinished(5000) && xclip.exitCode() == 0;
+    };
+    QVERIFY(setClipboard("the user's own words"));
+    QTRY_COMPARE(clipboardText(), QStringLiteral("the user's own words"));
+
+    QProcess debug;
+    debug.start(QStringLiteral(SCRIVLO_BINARY),
+                copy ? QStringList{"debug", "selection", "--copy"} : QStringList{"debug", "selection"});
+    QVERIFY(debug.waitForStarted());
+    if (copy) {
+        // The copy went through the clipboard: the command serves the user's words until another program
+        // takes the clipboard, then ends.
+        QString out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += QString::fromUtf8(debug.readAllStandardOutput())).contains("Keeping"), 20000);
+        QVERIFY2(out.contains("Copy fallback: \"  Hello world \""), qPrintable(out));
+        QCOMPARE(clipboardText(), QStringLiteral("the user's own words"));
+        QCOMPARE(debug.state(), QProcess::Running);
+        QVERIFY(setClipboard("newer words"));
+        QVERIFY(debug.waitForFinished(10000));
+        QCOMPARE(debug.exitCode(), 0);
+        QCOMPARE(clipboardText(), QStringLiteral("newer words"));
+    } else {
+        QVERIFY(debug.waitForFinished(20000));
+        QCOMPARE(debug.exitCode(), 0);
+        QCOMPARE(clipboardText(), QStringLiteral("the user's own words"));
+    }
+    runTask(m_platform->clipboard().setText(QStringLiteral("taken back"))); // xclip ends once it loses it
 }
 
 QTEST_MAIN(TestAtspi)

@@ -3,9 +3,7 @@
 #include "fakes.h"
 #include "gtkeditor.h"
 #include "platform/fake/fakedesktop.h"
-#include "platform/linux/x11desktop.h"
-#include "platform/qtclipboard.h"
-#include "platform/qtscreens.h"
+#include "platform/linux/linuxplatform.h"
 #include "taskrunner.h"
 
 #include <QGuiApplication>
@@ -39,9 +37,9 @@ private:
     QProcess m_editor;
     MemorySecretStore m_secrets;
     std::unique_ptr<AppSettings> m_settings;
-    std::unique_ptr<X11Desktop> m_desktop;
-    QtClipboard m_clipboard;
-    QtScreens m_screens;
+    std::unique_ptr<LinuxPlatform> m_platform;
+    ActiveWindowTracker *m_desktop = nullptr;
+    ClipboardAccess *m_clipboard = nullptr;
     FakeAccessibility m_accessibility; // answers nothing: every read takes the copy path
     std::unique_ptr<TextBridge> m_bridge;
     const ClipboardSnapshot m_users{
@@ -53,13 +51,16 @@ void TestDesktopBridge::initTestCase()
     if (QGuiApplication::platformName() != u"xcb")
         QSKIP("needs the X server of scripts/test's session");
     m_settings = std::make_unique<AppSettings>(m_secrets, m_dir.filePath("Scrivlo.conf"));
-    m_desktop = std::make_unique<X11Desktop>();
-    QVERIFY(m_desktop->isAvailable());
+    m_platform = std::make_unique<LinuxPlatform>();
+    QVERIFY(m_platform->hasX11());
+    m_desktop = &m_platform->windows();
+    m_clipboard = &m_platform->clipboard();
 
     QVERIFY(startGtkEditor(m_editor, m_dir.filePath("notes.txt"), "  Hello world ", *m_desktop));
     QCOMPARE(m_desktop->activeWindow()->windowClass, QStringLiteral("L3afpad"));
     m_bridge = std::make_unique<TextBridge>(
-        TextBridge::Platform{*m_desktop, *m_desktop, *m_desktop, m_clipboard, m_accessibility, m_screens, *m_desktop},
+        TextBridge::Platform{*m_desktop, m_platform->input(), m_platform->modifiers(), *m_clipboard, m_accessibility,
+                             m_platform->screens(), m_platform->primary()},
         *m_settings);
     QCOMPARE(m_bridge->lastApp()->pid, m_editor.processId());
 }
@@ -78,11 +79,11 @@ std::optional<QString> TestDesktopBridge::selectAllAndCapture()
 
 void TestDesktopBridge::capturesThroughCopyAndKeepsTheClipboard()
 {
-    m_clipboard.restore(m_users);
-    QTRY_VERIFY(m_clipboard.text() == QStringLiteral("the user's own words"));
+    runTask(m_clipboard->restore(m_users));
+    QTRY_VERIFY(m_clipboard->text() == QStringLiteral("the user's own words"));
     QCOMPARE(selectAllAndCapture(), QStringLiteral("  Hello world "));
 
-    const ClipboardSnapshot after = m_clipboard.snapshot();
+    const ClipboardSnapshot after = m_clipboard->snapshot();
     for (const auto &[format, bytes] : m_users.formats) {
         const auto same = std::find_if(after.formats.begin(), after.formats.end(),
                                        [&](const auto &entry) { return entry.first == format; });
@@ -104,10 +105,10 @@ void TestDesktopBridge::heldModifiersDoNotLeakIntoTheChord()
 
 void TestDesktopBridge::replacesAndUndoes()
 {
-    m_clipboard.restore(m_users);
+    runTask(m_clipboard->restore(m_users));
     keys("ctrl+a");
     QVERIFY(runTask(m_bridge->replaceSelection(QStringLiteral("Replaced."))));
-    QCOMPARE(m_clipboard.text(), QStringLiteral("the user's own words")); // back 700 ms after the paste
+    QCOMPARE(m_clipboard->text(), QStringLiteral("the user's own words")); // back 700 ms after the paste
     QCOMPARE(selectAllAndCapture(), QStringLiteral("Replaced."));
 
     runTask(m_bridge->undoLastPaste());
@@ -116,7 +117,7 @@ void TestDesktopBridge::replacesAndUndoes()
     m_settings->setRestoreClipboard(false);
     keys("ctrl+a");
     QVERIFY(runTask(m_bridge->replaceSelection(QStringLiteral("Kept."))));
-    QCOMPARE(m_clipboard.text(), QStringLiteral("Kept.")); // the result stays on the clipboard
+    QCOMPARE(m_clipboard->text(), QStringLiteral("Kept.")); // the result stays on the clipboard
     m_settings->setRestoreClipboard(true);
 }
 

@@ -2,9 +2,7 @@
 #include "desktop/textbridge.h"
 #include "fakes.h"
 #include "platform/fake/fakedesktop.h"
-#include "platform/linux/x11desktop.h"
-#include "platform/qtclipboard.h"
-#include "platform/qtscreens.h"
+#include "platform/linux/linuxplatform.h"
 #include "taskrunner.h"
 
 #include <QFile>
@@ -30,9 +28,9 @@ private:
     QTemporaryDir m_dir;
     MemorySecretStore m_secrets;
     std::unique_ptr<AppSettings> m_settings;
-    std::unique_ptr<X11Desktop> m_desktop;
-    QtClipboard m_clipboard;
-    QtScreens m_screens;
+    std::unique_ptr<LinuxPlatform> m_platform;
+    ActiveWindowTracker *m_desktop = nullptr;
+    ClipboardAccess *m_clipboard = nullptr;
     FakeAccessibility m_accessibility; // neither terminal speaks AT-SPI here
 };
 
@@ -41,8 +39,10 @@ void TestTerminal::initTestCase()
     if (QGuiApplication::platformName() != u"xcb")
         QSKIP("needs the X server of scripts/test's session");
     m_settings = std::make_unique<AppSettings>(m_secrets, m_dir.filePath("Scrivlo.conf"));
-    m_desktop = std::make_unique<X11Desktop>();
-    QVERIFY(m_desktop->isAvailable());
+    m_platform = std::make_unique<LinuxPlatform>();
+    QVERIFY(m_platform->hasX11());
+    m_desktop = &m_platform->windows();
+    m_clipboard = &m_platform->clipboard();
 }
 
 void TestTerminal::neverInterruptsTheProgram_data()
@@ -82,10 +82,11 @@ void TestTerminal::neverInterruptsTheProgram()
         return stat.open(QIODevice::ReadOnly) && stat.readAll().split(' ').value(2) != "T";
     };
 
-    TextBridge bridge({*m_desktop, *m_desktop, *m_desktop, m_clipboard, m_accessibility, m_screens, *m_desktop},
+    TextBridge bridge({*m_desktop, m_platform->input(), m_platform->modifiers(), *m_clipboard, m_accessibility,
+                       m_platform->screens(), m_platform->primary()},
                       *m_settings);
     QCOMPARE(bridge.keysOf(*bridge.lastApp()), keys);
-    m_clipboard.setText(QStringLiteral("the user's own words"));
+    runTask(m_clipboard->setText(QStringLiteral("the user's own words")));
     // Double-click the first word, again if the terminal had not drawn its text yet; the pause keeps two
     // double-clicks from counting as a triple-click (a whole line).
     const QString wid = QString::number(m_desktop->activeWindow()->window);
@@ -97,7 +98,7 @@ void TestTerminal::neverInterruptsTheProgram()
         captured = runTask(bridge.captureSelection());
     }
     QCOMPARE(captured, QStringLiteral("select"));
-    QCOMPARE(m_clipboard.text(), QStringLiteral("the user's own words"));
+    QCOMPARE(m_clipboard->text(), QStringLiteral("the user's own words"));
     QVERIFY(running());
 
     QVERIFY(runTask(bridge.replaceSelection(QStringLiteral("answer"))));
@@ -106,7 +107,7 @@ void TestTerminal::neverInterruptsTheProgram()
     QFile written(output);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), QByteArray("answer\n"));
-    QCOMPARE(m_clipboard.text(), QStringLiteral("the user's own words"));
+    QCOMPARE(m_clipboard->text(), QStringLiteral("the user's own words"));
     runTask(bridge.undoLastPaste()); // no undo in a terminal: Ctrl+Z would stop the program
     QVERIFY(running());
 
@@ -114,7 +115,7 @@ void TestTerminal::neverInterruptsTheProgram()
         // The user copies in the terminal itself; an answer pasted with the clipboard left as it ends must
         // still win over the terminal's newer claim of the clipboard.
         QVERIFY(QProcess::execute("xdotool", {"key", "--clearmodifiers", "ctrl+shift+c"}) == 0);
-        QTRY_COMPARE(m_clipboard.text(), QStringLiteral("select"));
+        QTRY_COMPARE(m_clipboard->text(), QStringLiteral("select"));
         m_settings->setRestoreClipboard(false);
         QVERIFY(runTask(bridge.replaceSelection(QStringLiteral("again"))));
         m_settings->setRestoreClipboard(true);

@@ -55,7 +55,7 @@ private:
     {
         m_fake->input.onChord = [this, selection](const FakeInput::Chord &chord) {
             if (chord.key == Qt::Key_C)
-                m_fake->clipboard.setText(selection);
+                m_fake->clipboard.put(selection);
         };
     }
 };
@@ -233,13 +233,13 @@ void TestTextBridge::xtermFamilyGoesThroughPrimary()
     QVERIFY(m_fake->input.chords.isEmpty());
 
     std::optional<QString> pasted;
-    m_fake->input.onChord = [&](const FakeInput::Chord &) { pasted = m_fake->primary.text(); };
+    m_fake->input.onChord = [&](const FakeInput::Chord &) { pasted = m_fake->primary.content; };
     QVERIFY(runTask(m_bridge->replaceSelection(QStringLiteral("result"))));
     QCOMPARE(m_fake->input.chords.size(), 1);
     QCOMPARE(m_fake->input.chords.first().modifiers, Qt::KeyboardModifiers(Qt::ShiftModifier));
     QCOMPARE(m_fake->input.chords.first().key, Qt::Key_Insert);
     QCOMPARE(pasted, QStringLiteral("result"));
-    QCOMPARE(m_fake->primary.text(), QStringLiteral("ls -l /tmp\n")); // put back, like the clipboard
+    QCOMPARE(m_fake->primary.content, QStringLiteral("ls -l /tmp\n")); // put back, like the clipboard
     QCOMPARE(m_fake->clipboard.counter, quint64(0));
 }
 
@@ -249,14 +249,14 @@ void TestTextBridge::workingRectFallsBack()
     focused.selectionRect = QRect(0, 0, 0, 0);
     focused.elementRect = QRect(100, 100, 0, 20);
     focused.windowRect = QRect(50, 50, 800, 600);
-    QCOMPARE(m_bridge->workingRect(), QRect(50, 50, 800, 600));
+    QCOMPARE(runTask(m_bridge->workingRect()), QRect(50, 50, 800, 600));
     focused.elementRect = QRect(100, 100, 300, 20);
-    QCOMPARE(m_bridge->workingRect(), QRect(100, 100, 300, 20));
+    QCOMPARE(runTask(m_bridge->workingRect()), QRect(100, 100, 300, 20));
     focused.selectionRect = QRect(120, 104, 40, 14);
-    QCOMPARE(m_bridge->workingRect(), QRect(120, 104, 40, 14));
+    QCOMPARE(runTask(m_bridge->workingRect()), QRect(120, 104, 40, 14));
     focused.secure = true;
     focused.selectedText = QStringLiteral("hunter2");
-    const auto selection = m_bridge->selectedText(kEditor);
+    const auto selection = runTask(m_bridge->selectedText(kEditor));
     QVERIFY(selection && selection->secure);
 }
 
@@ -274,12 +274,21 @@ void TestTextBridge::screenGeometry()
     m_fake->screens.primaryIndex = 0;
     QCOMPARE(m_bridge->mouseScreen(), 0);
 
-    // Working screen: the selection's, else the mouse's.
+    // Working screen: the selection's, else the mouse's; asked of the application, or as it last told.
     m_fake->screens.mouse = QPoint(2000, 500);
+    QCOMPARE(m_bridge->workingScreen(), 1); // nothing read yet
     m_fake->accessibility.byPid[kEditor.pid].windowRect = QRect(100, 100, 500, 400);
+    QCOMPARE(runTask(m_bridge->readWorkingScreen()), 0);
     QCOMPARE(m_bridge->workingScreen(), 0);
     m_fake->accessibility.byPid[kEditor.pid].windowRect = QRect(9000, 9000, 10, 10);
+    QCOMPARE(runTask(m_bridge->readWorkingScreen()), 1);
+    m_fake->accessibility.byPid[kEditor.pid].windowRect = QRect(2000, 100, 500, 400);
+    m_fake->accessibility.byPid[kEditor.pid].selectedText = QStringLiteral("words");
+    QCOMPARE(runTask(m_bridge->captureSelection()), QStringLiteral("words")); // a run reads the place too
     QCOMPARE(m_bridge->workingScreen(), 1);
+    m_fake->windows.switchTo(kTerminal); // what the editor told says nothing about the terminal
+    m_fake->screens.mouse = QPoint(10, 10);
+    QCOMPARE(m_bridge->workingScreen(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestTextBridge)

@@ -1,4 +1,5 @@
-#include "platform/linux/x11hotkeygrabber.h"
+#include "platform/hotkeygrabber.h"
+#include "platform/linux/linuxplatform.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -34,8 +35,9 @@ void TestX11HotKeys::initTestCase()
 
 void TestX11HotKeys::pressesReachTheGrabber()
 {
-    X11HotKeyGrabber grabber;
-    QVERIFY(grabber.isAvailable());
+    LinuxPlatform platform;
+    QVERIFY(platform.hasX11());
+    HotKeyGrabber &grabber = platform.hotKeys();
     QVERIFY(grabber.grab(2, Qt::ControlModifier | Qt::AltModifier, Qt::Key_2));
     QVERIFY(grabber.grab(100, Qt::ControlModifier | Qt::AltModifier, Qt::Key_Space));
     QSignalSpy pressed(&grabber, &HotKeyGrabber::pressed);
@@ -67,7 +69,8 @@ void TestX11HotKeys::aCombinationHeldElsewhereIsRefused()
     xcb_connection_t *other = xcb_connect(nullptr, nullptr);
     QVERIFY(!xcb_connection_has_error(other));
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
-    X11HotKeyGrabber grabber;
+    LinuxPlatform platform;
+    HotKeyGrabber &grabber = platform.hotKeys();
     xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(other);
     xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, 0x33); // "3"
     QVERIFY(codes && *codes != XCB_NO_SYMBOL);

@@ -1,14 +1,12 @@
 #include "platform/linux/x11desktop.h"
 
+#include "platform/linux/x11connection.h"
 #include "platform/linux/x11keys.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 
-#include <cstdlib>
 #include <xcb/res.h>
-#include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
 namespace {
@@ -20,16 +18,20 @@ using X11Keys::Freed;
 
 } // namespace
 
-X11Desktop::X11Desktop(QObject *parent)
+X11Desktop::X11Desktop(X11Connection &x11, QObject *parent)
     : ActiveWindowTracker(parent)
+    , m_x11(x11)
+    , m_connection(x11.connection())
+    , m_root(x11.root())
+    , m_primary(x11)
 {
-    const X11Keys::Connection x11 = X11Keys::qtConnection();
-    if (!x11.connection)
+    if (!m_connection)
         return;
-    m_connection = x11.connection;
-    m_root = x11.root;
-    m_symbols = xcb_key_symbols_alloc(m_connection);
-    m_activeAtom = atom("_NET_ACTIVE_WINDOW");
+    m_activeAtom = x11.atom("_NET_ACTIVE_WINDOW");
+    m_wmState = x11.atom("WM_STATE");
+    m_wmPid = x11.atom("_NET_WM_PID");
+    m_wmName = x11.atom("_NET_WM_NAME");
+    m_utf8 = x11.atom("UTF8_STRING");
 
     // Property changes of the root window tell when another window becomes active; Qt already listens
     // to the root window, so its mask is added to, not replaced.
@@ -46,13 +48,6 @@ X11Desktop::~X11Desktop()
 {
     if (qGuiApp)
         qGuiApp->removeNativeEventFilter(this);
-    if (m_symbols)
-        xcb_key_symbols_free(m_symbols);
-}
-
-xcb_atom_t X11Desktop::atom(const char *name) const
-{
-    return X11Keys::atom(m_connection, name);
 }
 
 QByteArray X11Desktop::property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type) const
@@ -73,16 +68,16 @@ std::optional<AppHandle> X11Desktop::describe(xcb_window_t window) const
     app.window = window;
     // The X server is asked only about a window the window manager manages: the active-window property can
     // still name a window that is gone, whose id a new client already uses for something else.
-    app.pid = pidOf(window, !property(window, atom("WM_STATE"), XCB_ATOM_ANY).isEmpty());
+    app.pid = pidOf(window, !property(window, m_wmState, XCB_ATOM_ANY).isEmpty());
     const QList<QByteArray> classes = property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
     app.windowClass = QString::fromLocal8Bit(classes.value(1).isEmpty() ? classes.value(0) : classes.value(1));
-    app.name = QString::fromUtf8(property(window, atom("_NET_WM_NAME"), atom("UTF8_STRING")));
+    app.name = QString::fromUtf8(property(window, m_wmName, m_utf8));
     return app;
 }
 
 qint64 X11Desktop::pidOf(xcb_window_t window, bool askServer) const
 {
-    const QByteArray pid = property(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+    const QByteArray pid = property(window, m_wmPid, XCB_ATOM_CARDINAL);
     if (pid.size() >= 4)
         return *reinterpret_cast<const uint32_t *>(pid.constData());
     if (!askServer)
@@ -135,11 +130,6 @@ void X11Desktop::activate(const AppHandle &app)
     xcb_flush(m_connection);
 }
 
-xcb_keycode_t X11Desktop::keycode(uint32_t keysym) const
-{
-    return X11Keys::keycodeOf(m_symbols, keysym);
-}
-
 void X11Desktop::fakeKey(uint8_t type, xcb_keycode_t code)
 {
     xcb_test_fake_input(m_connection, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -147,7 +137,8 @@ void X11Desktop::fakeKey(uint8_t type, xcb_keycode_t code)
 
 void X11Desktop::sendChord(Qt::KeyboardModifiers modifiers, Qt::Key key)
 {
-    const xcb_keycode_t code = keycode(X11Keys::keysymOf(key));
+    // Looked up now: the layout may have changed since the last chord.
+    const xcb_keycode_t code = m_x11.keycodeOf(X11Keys::keysymOf(key));
     if (!m_connection || !code)
         return;
     // Modifiers the user still holds would turn Ctrl+C into Ctrl+Alt+C: release every one that is down.
@@ -162,9 +153,9 @@ void X11Desktop::sendChord(Qt::KeyboardModifiers modifiers, Qt::Key key)
     }
     QList<xcb_keycode_t> pressed;
     if (modifiers & Qt::ControlModifier)
-        pressed << keycode(kControlL);
+        pressed << m_x11.keycodeOf(kControlL);
     if (modifiers & Qt::ShiftModifier)
-        pressed << keycode(kShiftL);
+        pressed << m_x11.keycodeOf(kShiftL);
     for (const xcb_keycode_t modifier : std::as_const(pressed))
         fakeKey(XCB_KEY_PRESS, modifier);
     fakeKey(XCB_KEY_PRESS, code);
@@ -206,7 +197,7 @@ std::optional<qint64> X11Desktop::ownerPid() const
     return std::nullopt;
 }
 
-std::optional<QString> X11Desktop::text() const
+QCoro::Task<std::optional<QString>> X11Desktop::text()
 {
     return m_primary.text();
 }

@@ -1,57 +1,76 @@
 #include "platform/linux/x11primary.h"
 
+#include "platform/linux/x11connection.h"
 #include "platform/linux/x11keys.h"
 
-#include <QDeadlineTimer>
-#include <QSocketNotifier>
-
-#include <poll.h>
+#include <QCoro/QCoroSignal>
+#include <QGuiApplication>
 
 using X11Keys::Freed;
+using namespace std::chrono_literals;
 
-X11Primary::X11Primary(QObject *parent)
+namespace {
+
+constexpr auto kReadTimeout = 1000ms;
+
+} // namespace
+
+X11Primary::X11Primary(X11Connection &x11, QObject *parent)
     : QObject(parent)
-    , m_connection(xcb_connect(nullptr, nullptr))
+    , m_connection(x11.connection())
 {
-    if (xcb_connection_has_error(m_connection))
+    if (!m_connection)
         return;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
     m_window = xcb_generate_id(m_connection);
-    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, 0, nullptr);
-    m_utf8 = X11Keys::atom(m_connection, "UTF8_STRING");
-    m_targets = X11Keys::atom(m_connection, "TARGETS");
-    m_text = X11Keys::atom(m_connection, "TEXT");
-    m_property = X11Keys::atom(m_connection, "SCRIVLO_PRIMARY");
-    m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &X11Primary::readEvents);
+    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, x11.root(), 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_flush(m_connection);
+    m_utf8 = x11.atom("UTF8_STRING");
+    m_targets = x11.atom("TARGETS");
+    m_text = x11.atom("TEXT");
+    m_property = x11.atom("SCRIVLO_PRIMARY");
+    qGuiApp->installNativeEventFilter(this);
 }
 
 X11Primary::~X11Primary()
 {
-    xcb_disconnect(m_connection);
+    if (!m_connection)
+        return;
+    if (qGuiApp)
+        qGuiApp->removeNativeEventFilter(this);
+    xcb_destroy_window(m_connection, m_window);
+    xcb_flush(m_connection);
 }
 
-void X11Primary::readEvents()
+bool X11Primary::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
-    while (const Freed event{xcb_poll_for_event(m_connection)})
-        handle(event.reply);
-}
-
-void X11Primary::handle(const xcb_generic_event_t *event)
-{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    // Only what concerns our window: Qt's clipboard handles its own.
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
     switch (event->response_type & 0x7f) {
     case XCB_SELECTION_REQUEST:
-        answer(*reinterpret_cast<const xcb_selection_request_event_t *>(event));
-        break;
+        if (const auto *request = reinterpret_cast<const xcb_selection_request_event_t *>(event);
+            request->owner == m_window) {
+            answer(*request);
+            return true;
+        }
+        return false;
     case XCB_SELECTION_CLEAR:
-        m_held.reset(); // someone highlighted something else
-        break;
+        if (reinterpret_cast<const xcb_selection_clear_event_t *>(event)->owner == m_window) {
+            m_held.reset(); // someone highlighted something else
+            return true;
+        }
+        return false;
     case XCB_SELECTION_NOTIFY:
-        m_reply = *reinterpret_cast<const xcb_selection_notify_event_t *>(event);
-        break;
+        if (const auto *notify = reinterpret_cast<const xcb_selection_notify_event_t *>(event);
+            notify->requestor == m_window) {
+            Q_EMIT answered(notify->property);
+            return true;
+        }
+        return false;
     default:
-        break;
+        return false;
     }
 }
 
@@ -88,37 +107,29 @@ void X11Primary::answer(const xcb_selection_request_event_t &request)
 
 void X11Primary::setText(const QString &text)
 {
-    if (!m_notifier)
+    if (!m_connection)
         return;
     m_held = text.toUtf8();
     xcb_set_selection_owner(m_connection, m_window, XCB_ATOM_PRIMARY, XCB_CURRENT_TIME);
     xcb_flush(m_connection);
 }
 
-std::optional<QString> X11Primary::text()
+QCoro::Task<std::optional<QString>> X11Primary::text()
 {
-    if (!m_notifier)
-        return std::nullopt;
+    if (!m_connection)
+        co_return std::nullopt;
     if (m_held)
-        return QString::fromUtf8(*m_held);
-    m_reply.reset();
+        co_return QString::fromUtf8(*m_held);
     xcb_convert_selection(m_connection, m_window, XCB_ATOM_PRIMARY, m_utf8, m_property, XCB_CURRENT_TIME);
     xcb_flush(m_connection);
-    const QDeadlineTimer deadline(1000);
-    pollfd socket{xcb_get_file_descriptor(m_connection), POLLIN, 0};
-    while (!m_reply && !deadline.hasExpired()) {
-        if (const Freed event{xcb_poll_for_event(m_connection)})
-            handle(event.reply);
-        else if (xcb_connection_has_error(m_connection) || poll(&socket, 1, int(deadline.remainingTime())) < 0)
-            return std::nullopt;
-    }
-    if (!m_reply || m_reply->property == XCB_NONE)
-        return std::nullopt; // no owner, or it had no text
+    const std::optional<quint32> property = co_await qCoro(this, &X11Primary::answered, kReadTimeout);
+    if (!property || *property == XCB_NONE)
+        co_return std::nullopt; // no owner, a refusal, or no answer in time
     const Freed value{xcb_get_property_reply(
         m_connection, xcb_get_property(m_connection, 1, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 24),
         nullptr)};
     if (!value || value->type != m_utf8 || xcb_get_property_value_length(value.reply) == 0)
-        return std::nullopt; // nothing, or a large selection sent in pieces (INCR), which is not read
-    return QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(value.reply)),
-                             xcb_get_property_value_length(value.reply));
+        co_return std::nullopt; // nothing, or a large selection sent in pieces (INCR), which is not read
+    co_return QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(value.reply)),
+                                xcb_get_property_value_length(value.reply));
 }

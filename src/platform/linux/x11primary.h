@@ -1,31 +1,40 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 
 #include <optional>
 #include <xcb/xcb.h>
 
-class QSocketNotifier;
+class X11Connection;
 
-// PRIMARY read and held on an X connection of our own, at CurrentTime. Qt stamps its selection requests
-// with the last X time it has seen: owners built on Xt (xterm) refuse such reads, and the server ignores
-// such a claim when another client took the selection later.
-class X11Primary : public QObject
+// PRIMARY read and held by a window of our own, at CurrentTime. Qt stamps its selection requests with the
+// last X time it has seen: owners built on Xt (xterm) refuse such reads, and the server ignores such a claim
+// when another client took the selection later. The owner's answer arrives as an event, awaited without
+// holding the event loop.
+class X11Primary : public QObject, public QAbstractNativeEventFilter
 {
+    Q_OBJECT
+
 public:
-    explicit X11Primary(QObject *parent = nullptr);
+    explicit X11Primary(X11Connection &x11, QObject *parent = nullptr);
     ~X11Primary() override;
 
-    // Waits for the owner's answer in place, never longer than a second (Qt's own reads wait up to five).
-    [[nodiscard]] std::optional<QString> text();
+    // Never waits longer than a second for the owner (Qt's own reads wait up to five).
+    [[nodiscard]] QCoro::Task<std::optional<QString>> text();
     // Holds `text` as PRIMARY until another client takes it.
     void setText(const QString &text);
 
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+Q_SIGNALS:
+    // The owner answered a read: `property` holds the text, or is XCB_NONE for a refusal.
+    void answered(quint32 property);
+
 private:
-    void readEvents();
-    void handle(const xcb_generic_event_t *event);
     void answer(const xcb_selection_request_event_t &request);
 
     xcb_connection_t *m_connection = nullptr;
@@ -34,7 +43,5 @@ private:
     xcb_atom_t m_targets = 0;
     xcb_atom_t m_text = 0;
     xcb_atom_t m_property = 0;
-    QSocketNotifier *m_notifier = nullptr;
     std::optional<QByteArray> m_held; // UTF-8, while we own PRIMARY
-    std::optional<xcb_selection_notify_event_t> m_reply;
 };

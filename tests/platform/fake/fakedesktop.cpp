@@ -20,11 +20,12 @@ void FakeInput::sendChord(Qt::KeyboardModifiers modifiers, Qt::Key key)
         onChord(chords.last());
 }
 
-void FakeClipboard::restore(const ClipboardSnapshot &snapshot)
+QCoro::Task<> FakeClipboard::restore(ClipboardSnapshot snapshot)
 {
-    content = snapshot;
+    content = std::move(snapshot);
     ++counter;
     ++restores;
+    co_return;
 }
 
 std::optional<QString> FakeClipboard::text() const
@@ -35,10 +36,22 @@ std::optional<QString> FakeClipboard::text() const
     return std::nullopt;
 }
 
-void FakeClipboard::setText(const QString &text)
+QCoro::Task<> FakeClipboard::setText(QString text)
+{
+    put(text);
+    co_return;
+}
+
+void FakeClipboard::put(const QString &text)
 {
     content.formats = {{QStringLiteral("text/plain"), text.toUtf8()}};
     ++counter;
+}
+
+QCoro::Task<std::optional<QString>> FakePrimary::text()
+{
+    // A copy: QCoro moves from a non-const lvalue that is co_returned.
+    co_return std::optional<QString>(content);
 }
 
 void FakePrimary::setText(const QString &text)
@@ -48,9 +61,9 @@ void FakePrimary::setText(const QString &text)
     owner = std::nullopt; // ours now, which is no application's
 }
 
-std::optional<FocusedText> FakeAccessibility::focused(qint64 pid, std::chrono::milliseconds)
+QCoro::Task<std::optional<FocusedText>> FakeAccessibility::focused(qint64 pid, std::chrono::milliseconds)
 {
     if (!byPid.contains(pid))
-        return std::nullopt;
-    return byPid.value(pid);
+        co_return std::nullopt;
+    co_return byPid.value(pid);
 }

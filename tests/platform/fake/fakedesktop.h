@@ -66,9 +66,10 @@ public:
 
     [[nodiscard]] quint64 changeCount() const override { return counter; }
     [[nodiscard]] ClipboardSnapshot snapshot() const override { return content; }
-    void restore(const ClipboardSnapshot &snapshot) override;
+    [[nodiscard]] QCoro::Task<> restore(ClipboardSnapshot snapshot) override;
     [[nodiscard]] std::optional<QString> text() const override;
-    void setText(const QString &text) override;
+    [[nodiscard]] QCoro::Task<> setText(QString text) override;
+    void put(const QString &text); // as another application would
 };
 
 class FakePrimary : public PrimarySelection
@@ -79,7 +80,7 @@ public:
     QStringList writes;
 
     [[nodiscard]] std::optional<qint64> ownerPid() const override { return owner; }
-    [[nodiscard]] std::optional<QString> text() const override { return content; }
+    [[nodiscard]] QCoro::Task<std::optional<QString>> text() override;
     void setText(const QString &text) override;
 };
 
@@ -91,7 +92,7 @@ public:
     int trustRequests = 0;
 
     [[nodiscard]] bool isTrusted() const override { return trusted; }
-    [[nodiscard]] std::optional<FocusedText> focused(qint64 pid, std::chrono::milliseconds) override;
+    [[nodiscard]] QCoro::Task<std::optional<FocusedText>> focused(qint64 pid, std::chrono::milliseconds) override;
     void requestTrust() override { ++trustRequests; }
 };
 

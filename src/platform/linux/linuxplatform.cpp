@@ -1,0 +1,69 @@
+#include "platform/linux/linuxplatform.h"
+
+#include "platform/linux/atspireader.h"
+#include "platform/linux/x11connection.h"
+#include "platform/linux/x11desktop.h"
+#include "platform/linux/x11hotkeygrabber.h"
+#include "platform/qtclipboard.h"
+#include "platform/qtscreens.h"
+
+struct LinuxPlatform::Parts
+{
+    X11Connection x11; // first made, last gone: the back ends below use it
+    X11Desktop desktop{x11};
+    X11HotKeyGrabber grabber{x11};
+    AtspiReader accessibility;
+    QtClipboard clipboard;
+    QtScreens screens;
+};
+
+LinuxPlatform::LinuxPlatform()
+    : d(std::make_unique<Parts>())
+{ }
+
+LinuxPlatform::~LinuxPlatform() = default;
+
+bool LinuxPlatform::hasX11() const
+{
+    return d->x11.isAvailable();
+}
+
+ActiveWindowTracker &LinuxPlatform::windows()
+{
+    return d->desktop;
+}
+
+InputInjector &LinuxPlatform::input()
+{
+    return d->desktop;
+}
+
+ModifierState &LinuxPlatform::modifiers()
+{
+    return d->desktop;
+}
+
+ClipboardAccess &LinuxPlatform::clipboard()
+{
+    return d->clipboard;
+}
+
+AccessibilityReader &LinuxPlatform::accessibility()
+{
+    return d->accessibility;
+}
+
+Screens &LinuxPlatform::screens()
+{
+    return d->screens;
+}
+
+PrimarySelection &LinuxPlatform::primary()
+{
+    return d->desktop;
+}
+
+HotKeyGrabber &LinuxPlatform::hotKeys()
+{
+    return d->grabber;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/accessibilityreader.h"
+#include "platform/activewindowtracker.h"
+#include "platform/clipboardaccess.h"
+#include "platform/hotkeygrabber.h"
+#include "platform/inputinjector.h"
+#include "platform/modifierstate.h"
+#include "platform/primaryselection.h"
+#include "platform/screens.h"
+
+#include <memory>
+
+// Every desktop capability Scrivlo uses, as the Linux desktop offers them: X11 (through Qt's own xcb
+// connection, shared by every X11 back end), AT-SPI for accessibility, the clipboard and screens through
+// Qt. Make one, after QGuiApplication; without an X11 display the X11 parts answer nothing and do nothing.
+class LinuxPlatform
+{
+public:
+    LinuxPlatform();
+    ~LinuxPlatform();
+    LinuxPlatform(const LinuxPlatform &) = delete;
+    LinuxPlatform &operator=(const LinuxPlatform &) = delete;
+
+    // Whether the X11 parts work: global hot keys, synthetic input, the active window, PRIMARY.
+    [[nodiscard]] bool hasX11() const;
+
+    [[nodiscard]] ActiveWindowTracker &windows();
+    [[nodiscard]] InputInjector &input();
+    [[nodiscard]] ModifierState &modifiers();
+    [[nodiscard]] ClipboardAccess &clipboard();
+    [[nodiscard]] AccessibilityReader &accessibility();
+    [[nodiscard]] Screens &screens();
+    [[nodiscard]] PrimarySelection &primary();
+    [[nodiscard]] HotKeyGrabber &hotKeys();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> d;
+};
