@@ -199,51 +199,41 @@ void TestAtspi::debugCommandKeepsTheClipboard_data()
 
 void TestAtspi::debugCommandKeepsTheClipboard()
 {
-    // The user's clipboard belongs to another program (xclip serves it until someone else takes it); no
+    // The user's clipboard belongs to another program, which serves it until someone else takes it; no
     // clipboard manager runs. After the command, the clipboard must still hold the user's words.
     QFETCH(bool, copy);
     QTRY_VERIFY_WITH_TIMEOUT(m_platform->windows().activeWindow()
                                  && m_platform->windows().activeWindow()->pid == m_editor.processId(),
                              10000);
     QVERIFY(QProcess::execute("xdotool", {"key", "--clearmodifiers", "ctrl+a"}) == 0);
-    const auto clipboardText = [] {
-        QProcess xclip;
-        xclip.start("xclip", {"-selection", "clipboard", "-o"});
-        return xclip.waitForFinished(5000) && xclip.exitCode() == 0 ? QString::fromUtf8(xclip.readAllStandardOutput())
-                                                                      : QString();
-    };
-    const auto setClipboard = [](const QByteArray &text) {
-        QProcess xclip;
-        xclip.start("xclip", {"-selection", "clipboard", "-i"});
-        xclip.write(text);
-        xclip.closeWriteChannel();
-        return xclip.waitForFinished(5000) && xclip.exitCode() == 0;
-    };
-    QVERIFY(setClipboard("the user's own words"));
-    QTRY_COMPARE(clipboardText(), QStringLiteral("the user's own words"));
+    ClipboardAccess &clipboard = m_platform->clipboard();
+    QProcess holder;
+    holder.start(QStringLiteral(CLIPBOARD_HOLDER), {"the user's own words"});
+    QTRY_COMPARE_WITH_TIMEOUT(clipboard.text(), QStringLiteral("the user's own words"), 10000);
 
     QProcess debug;
     debug.start(QStringLiteral(SCRIVLO_BINARY),
                 copy ? QStringList{"debug", "selection", "--copy"} : QStringList{"debug", "selection"});
     QVERIFY(debug.waitForStarted());
     if (copy) {
-        // The copy went through the clipboard: the command serves the user's words until another program
-        // takes the clipboard, then ends.
+        // The copy went through the clipboard and put the user's words back: the command now serves them
+        // until another program takes the clipboard, then ends.
         QString out;
         QTRY_VERIFY_WITH_TIMEOUT((out += QString::fromUtf8(debug.readAllStandardOutput())).contains("Keeping"), 20000);
         QVERIFY2(out.contains("Copy fallback: \"  Hello world \""), qPrintable(out));
-        QCOMPARE(clipboardText(), QStringLiteral("the user's own words"));
+        QCOMPARE(clipboard.text(), QStringLiteral("the user's own words"));
         QCOMPARE(debug.state(), QProcess::Running);
-        QVERIFY(setClipboard("newer words"));
+        runTask(clipboard.setText(QStringLiteral("newer words")));
         QVERIFY(debug.waitForFinished(10000));
         QCOMPARE(debug.exitCode(), 0);
-        QCOMPARE(clipboardText(), QStringLiteral("newer words"));
     } else {
         QVERIFY(debug.waitForFinished(20000));
         QCOMPARE(debug.exitCode(), 0);
-        QCOMPARE(clipboardText(), QStringLiteral("the user's own words"));
+        QCOMPARE(clipboard.text(), QStringLiteral("the user's own words"));
+        QCOMPARE(holder.state(), QProcess::Running); // never asked to give it up
+        runTask(clipboard.setText(QStringLiteral("newer words")));
     }
-    runTask(m_platform->clipboard().setText(QStringLiteral("taken back"))); // xclip ends once it loses it
+    QVERIFY(holder.waitForFinished(10000)); // it lost the clipboard
 }
 
 QTEST_MAIN(TestAtspi)

@@ -167,16 +167,24 @@ std::optional<FocusedText> FocusRead::run(qint64 pid)
 }
 
 // libatspi's main context: made once and never freed, since libatspi keeps pointing at it. Only the AT-SPI
-// thread iterates it, around each read (incoming messages and libatspi's deferred cache updates).
+// thread iterates it, before each read (incoming messages, libatspi's deferred cache updates).
 GMainContext *atspiContext()
 {
     static GMainContext *const context = g_main_context_new();
     return context;
 }
 
-void drain(GMainContext *context)
+// Handles what arrived for libatspi since the last read. libatspi opens a private connection to each
+// application that offers one (GTK does) and attaches it to the default main context, which the GUI thread
+// iterates: two threads would then read one connection, and a reply taken by the GUI thread leaves the call
+// here waiting for its time-out. Passing the main context through a spare one moves every connection
+// libatspi holds to ours (setting the same context again would do nothing).
+void drain()
 {
-    while (g_main_context_iteration(context, FALSE)) { }
+    static GMainContext *const spare = g_main_context_new();
+    while (g_main_context_iteration(atspiContext(), FALSE)) { }
+    atspi_set_main_context(spare);
+    atspi_set_main_context(atspiContext());
 }
 
 } // namespace
@@ -193,10 +201,9 @@ public:
         QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
         m_thread.start();
         post([this] {
-            g_main_context_push_thread_default(atspiContext());
             m_started = atspi_init() >= 0; // 1 when started before: fine too
             atspi_set_main_context(atspiContext()); // away from the GUI thread's default context
-            drain(atspiContext());
+            drain();
         });
     }
 
@@ -270,7 +277,7 @@ QCoro::Task<std::optional<FocusedText>> AtspiReader::focused(qint64 pid, std::ch
     promise->start();
     m_thread->post([thread = m_thread.get(), pid, deadline, result, promise] {
         if (thread->started() && !deadline.hasExpired()) {
-            drain(atspiContext());
+            drain();
             *result = FocusRead(deadline).run(pid);
         }
         promise->finish();
