@@ -108,7 +108,8 @@ QCoro::Task<int> inspect(double delay, bool tryCopy, QTextStream &out)
 
     if (copyOnly.keysOf(*window) == TextBridge::Keys::SelectionTerminal) {
         // Read, not copied: the clipboard is not involved.
-        out << "Highlighted text: " << quoted(co_await copyOnly.captureSelection()) << '\n';
+        const auto highlighted = co_await copyOnly.captureSelection();
+        out << "Highlighted text: " << quoted(highlighted) << '\n';
         co_return 0;
     }
     if (!tryCopy) {

@@ -166,7 +166,9 @@ QCoro::Task<std::optional<QString>> TextBridge::captureSelection()
     if (m_platform.clipboard.changeCount() == before)
         co_return std::nullopt; // nothing copied: the clipboard was not touched
     const std::optional<QString> text = m_platform.clipboard.text();
-    co_await m_platform.clipboard.restore(saved);
+    // Made before it is awaited: GCC 12 destroys the arguments of a coroutine called inside co_await twice.
+    QCoro::Task<> restoring = m_platform.clipboard.restore(saved);
+    co_await restoring;
     co_return text;
 }
 
@@ -185,13 +187,16 @@ QCoro::Task<bool> TextBridge::replaceSelection(QString text)
     else if (restore)
         saved = m_platform.clipboard.snapshot();
 
-    if (throughPrimary)
+    if (throughPrimary) {
         m_platform.primary.setText(text);
-    else
-        co_await m_platform.clipboard.setText(text);
+    } else {
+        QCoro::Task<> writing = m_platform.clipboard.setText(text);
+        co_await writing;
+    }
     const bool focused = co_await focusLastApp();
     if (!focused) {
-        co_await putBack(saved, savedPrimary);
+        QCoro::Task<> puttingBack = putBack(saved, savedPrimary);
+        co_await puttingBack;
         co_return false;
     }
     switch (keys) {
@@ -207,15 +212,18 @@ QCoro::Task<bool> TextBridge::replaceSelection(QString text)
     }
     if (restore) {
         co_await wait(kRestoreDelay);
-        co_await putBack(saved, savedPrimary);
+        QCoro::Task<> puttingBack = putBack(saved, savedPrimary);
+        co_await puttingBack;
     }
     co_return true;
 }
 
 QCoro::Task<> TextBridge::putBack(std::optional<ClipboardSnapshot> clipboard, std::optional<QString> primary)
 {
-    if (clipboard)
-        co_await m_platform.clipboard.restore(*clipboard);
+    if (clipboard) {
+        QCoro::Task<> restoring = m_platform.clipboard.restore(*clipboard);
+        co_await restoring;
+    }
     if (primary)
         m_platform.primary.setText(*primary);
 }

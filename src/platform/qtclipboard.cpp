@@ -68,12 +68,15 @@ QCoro::Task<> QtClipboard::restore(ClipboardSnapshot snapshot)
         QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
         co_return;
     }
-    co_await claim([snapshot] {
+    const std::function<QMimeData *()> content = [snapshot] {
         auto *data = new QMimeData;
         for (const auto &[format, bytes] : snapshot.formats)
             data->setData(format, bytes);
         return data;
-    });
+    };
+    // Made before it is awaited: GCC 12 destroys the arguments of a coroutine called inside co_await twice.
+    QCoro::Task<> claiming = claim(content);
+    co_await claiming;
 }
 
 std::optional<QString> QtClipboard::text() const
@@ -86,9 +89,11 @@ std::optional<QString> QtClipboard::text() const
 
 QCoro::Task<> QtClipboard::setText(QString text)
 {
-    co_await claim([text] {
+    const std::function<QMimeData *()> content = [text] {
         auto *data = new QMimeData;
         data->setText(text);
         return data;
-    });
+    };
+    QCoro::Task<> claiming = claim(content); // made first, as above
+    co_await claiming;
 }
