@@ -215,6 +215,7 @@ void TestAtspi::debugCommandKeepsTheClipboard()
     debug.start(QStringLiteral(SCRIVLO_BINARY),
                 copy ? QStringList{"debug", "selection", "--copy"} : QStringList{"debug", "selection"});
     QVERIFY(debug.waitForStarted());
+    QProcess next; // the user copies something else: a program of its own takes the clipboard
     if (copy) {
         // The copy went through the clipboard and put the user's words back: the command now serves them
         // until another program takes the clipboard, then ends.
@@ -223,7 +224,7 @@ void TestAtspi::debugCommandKeepsTheClipboard()
         QVERIFY2(out.contains("Copy fallback: \"  Hello world \""), qPrintable(out));
         QCOMPARE(clipboard.text(), QStringLiteral("the user's own words"));
         QCOMPARE(debug.state(), QProcess::Running);
-        runTask(clipboard.setText(QStringLiteral("newer words")));
+        next.start(QStringLiteral(CLIPBOARD_HOLDER), {"newer words"});
         QVERIFY(debug.waitForFinished(10000));
         QCOMPARE(debug.exitCode(), 0);
     } else {
@@ -231,9 +232,12 @@ void TestAtspi::debugCommandKeepsTheClipboard()
         QCOMPARE(debug.exitCode(), 0);
         QCOMPARE(clipboard.text(), QStringLiteral("the user's own words"));
         QCOMPARE(holder.state(), QProcess::Running); // never asked to give it up
-        runTask(clipboard.setText(QStringLiteral("newer words")));
+        next.start(QStringLiteral(CLIPBOARD_HOLDER), {"newer words"});
     }
     QVERIFY(holder.waitForFinished(10000)); // it lost the clipboard
+    QTRY_COMPARE(clipboard.text(), QStringLiteral("newer words"));
+    next.kill();
+    next.waitForFinished();
 }
 
 QTEST_MAIN(TestAtspi)

@@ -1,252 +1,287 @@
 #include "platform/linux/atspireader.h"
 
-#include "platform/log.h"
-
 #include <QCoreApplication>
-#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroDBusPendingCall>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
 #include <QDeadlineTimer>
-#include <QFuture>
 #include <QGuiApplication>
-#include <QMutex>
 #include <QProcess>
-#include <QPromise>
-#include <QThread>
-
-#include <atspi/atspi.h>
 
 namespace {
 
 constexpr int kMaxDepth = 40;
 constexpr int kMaxVisits = 4000; // enough for real editors, bounded for pathological trees
 
-struct Unref
-{
-    void operator()(gpointer object) const
-    {
-        if (object)
-            g_object_unref(object);
-    }
-};
-using Object = std::unique_ptr<AtspiAccessible, Unref>;
+// From AT-SPI's constants (atspi-constants.h).
+constexpr uint kStateFocused = 12;
+constexpr uint kStateShowing = 25;
+constexpr uint kRoleDialog = 16;
+constexpr uint kRoleFrame = 23;
+constexpr uint kRolePasswordText = 40;
+constexpr uint kRoleWindow = 69;
+constexpr uint kRoleApplication = 75;
+constexpr uint kScreenCoordinates = 0;
 
-QRect toRect(AtspiRect *rect)
+const QString kConnectionName = QStringLiteral("scrivlo-accessibility");
+const QString kRegistry = QStringLiteral("org.a11y.atspi.Registry");
+const QString kRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+const QString kNullPath = QStringLiteral("/org/a11y/atspi/null");
+const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
+const QString kComponent = QStringLiteral("org.a11y.atspi.Component");
+const QString kText = QStringLiteral("org.a11y.atspi.Text");
+const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kBusDaemon = QStringLiteral("org.freedesktop.DBus");
+
+// An object on the accessibility bus: the application's bus name and the object's path.
+struct Ref
 {
-    if (!rect)
-        return {};
-    const QRect result(rect->x, rect->y, rect->width, rect->height);
-    g_free(rect);
-    return result;
+    QString service;
+    QString path;
+};
+
+QList<Ref> refsOf(const QVariant &value)
+{
+    QList<Ref> refs;
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    if (argument.currentSignature() != u"a(so)")
+        return refs;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        Ref ref;
+        QDBusObjectPath path;
+        argument.beginStructure();
+        argument >> ref.service >> path;
+        argument.endStructure();
+        ref.path = path.path();
+        refs.append(ref);
+    }
+    argument.endArray();
+    return refs;
 }
 
-// One read of one process, on the AT-SPI thread. Each D-Bus call may wait only for what is left of the
-// read's time-out, and once that is spent the read gives up: a hung application costs one time-out, not one
-// per call.
+std::optional<Ref> refOf(const QVariant &value)
+{
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    if (argument.currentSignature() != u"(so)")
+        return std::nullopt;
+    Ref ref;
+    QDBusObjectPath path;
+    argument.beginStructure();
+    argument >> ref.service >> path;
+    argument.endStructure();
+    ref.path = path.path();
+    if (ref.path == kNullPath)
+        return std::nullopt;
+    return ref;
+}
+
+// Four integers, as one structure (Component.GetExtents) or as four replies (Text.GetRangeExtents).
+std::optional<QRect> rectOf(const QDBusMessage &reply)
+{
+    const QVariantList values = reply.arguments();
+    if (values.size() == 4)
+        return QRect(values[0].toInt(), values[1].toInt(), values[2].toInt(), values[3].toInt());
+    if (values.size() != 1)
+        return std::nullopt;
+    const QDBusArgument argument = values[0].value<QDBusArgument>();
+    if (argument.currentSignature() != u"(iiii)")
+        return std::nullopt;
+    int x = 0, y = 0, width = 0, height = 0;
+    argument.beginStructure();
+    argument >> x >> y >> width >> height;
+    argument.endStructure();
+    return QRect(x, y, width, height);
+}
+
+bool hasState(const QList<uint> &words, uint state)
+{
+    return words.size() > qsizetype(state / 32) && ((words[state / 32] >> (state % 32)) & 1u);
+}
+
+// One read of one process. Coroutines here take references to objects that outlive them (named locals of
+// the caller or members), never class arguments by value: GCC 12 destroys those twice inside co_await.
 class FocusRead
 {
 public:
-    explicit FocusRead(QDeadlineTimer deadline)
-        : m_deadline(deadline)
+    FocusRead(const QDBusConnection &bus, QDeadlineTimer deadline)
+        : m_bus(bus)
+        , m_deadline(deadline)
     { }
 
-    std::optional<FocusedText> run(qint64 pid);
+    QCoro::Task<std::optional<FocusedText>> run(qint64 pid);
 
 private:
-    // False once the time is spent; otherwise bounds the next call by what is left.
-    bool budget()
-    {
-        const qint64 left = m_deadline.remainingTime();
-        if (left == 0)
-            return false;
-        const int timeout = left < 0 ? 1000 : int(left);
-        atspi_set_timeout(timeout, timeout);
-        return true;
-    }
-    bool has(AtspiAccessible *object, AtspiStateType state);
-    AtspiAccessible *findFocused(AtspiAccessible *object, int depth);
-    std::optional<QRect> extents(AtspiAccessible *object);
+    // The reply, or nothing when the call failed or the time is spent.
+    QCoro::Task<std::optional<QDBusMessage>> call(const Ref &object, const QString &interface, const char *method,
+                                                  const QVariantList &arguments);
+    QCoro::Task<std::optional<uint>> firstUInt(const Ref &object, const QString &interface, const char *method);
+    QCoro::Task<QList<uint>> states(const Ref &object);
+    QCoro::Task<QList<Ref>> children(const Ref &object);
+    QCoro::Task<std::optional<QRect>> extents(const Ref &object);
+    QCoro::Task<std::optional<Ref>> findFocused(const Ref &object, int depth);
+    QCoro::Task<> readText(const Ref &object, FocusedText &result);
+    QCoro::Task<std::optional<QRect>> windowRect(const Ref &object);
 
+    QDBusConnection m_bus;
     QDeadlineTimer m_deadline;
     int m_visits = 0;
+    const QVariantList m_none;
 };
 
-bool FocusRead::has(AtspiAccessible *object, AtspiStateType state)
+QCoro::Task<std::optional<QDBusMessage>> FocusRead::call(const Ref &object, const QString &interface,
+                                                         const char *method, const QVariantList &arguments)
 {
-    if (!budget())
-        return false;
-    AtspiStateSet *states = atspi_accessible_get_state_set(object);
-    const bool result = states && atspi_state_set_contains(states, state);
-    if (states)
-        g_object_unref(states);
-    return result;
+    const qint64 left = m_deadline.remainingTime();
+    if (left == 0)
+        co_return std::nullopt;
+    QDBusMessage message
+        = QDBusMessage::createMethodCall(object.service, object.path, interface, QString::fromLatin1(method));
+    message.setArguments(arguments);
+    QDBusPendingCall pending = m_bus.asyncCall(message, left < 0 ? -1 : int(left));
+    const QDBusMessage reply = co_await pending;
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        co_return std::nullopt;
+    co_return reply;
+}
+
+QCoro::Task<std::optional<uint>> FocusRead::firstUInt(const Ref &object, const QString &interface, const char *method)
+{
+    const std::optional<QDBusMessage> reply = co_await call(object, interface, method, m_none);
+    if (!reply || reply->arguments().isEmpty())
+        co_return std::nullopt;
+    co_return reply->arguments().first().toUInt();
+}
+
+QCoro::Task<QList<uint>> FocusRead::states(const Ref &object)
+{
+    const std::optional<QDBusMessage> reply = co_await call(object, kAccessible, "GetState", m_none);
+    if (!reply || reply->arguments().isEmpty())
+        co_return QList<uint>();
+    co_return qdbus_cast<QList<uint>>(reply->arguments().first());
+}
+
+QCoro::Task<QList<Ref>> FocusRead::children(const Ref &object)
+{
+    const std::optional<QDBusMessage> reply = co_await call(object, kAccessible, "GetChildren", m_none);
+    if (!reply || reply->arguments().isEmpty())
+        co_return QList<Ref>();
+    co_return refsOf(reply->arguments().first());
+}
+
+QCoro::Task<std::optional<QRect>> FocusRead::extents(const Ref &object)
+{
+    const QVariantList screen{kScreenCoordinates};
+    const std::optional<QDBusMessage> reply = co_await call(object, kComponent, "GetExtents", screen);
+    co_return reply ? rectOf(*reply) : std::nullopt;
 }
 
 // Depth first over showing children: toolkits without the Collection interface (Qt) need the walk.
-AtspiAccessible *FocusRead::findFocused(AtspiAccessible *object, int depth)
+QCoro::Task<std::optional<Ref>> FocusRead::findFocused(const Ref &object, int depth)
 {
-    if (!object || depth > kMaxDepth || ++m_visits > kMaxVisits || !budget())
-        return nullptr;
-    if (has(object, ATSPI_STATE_FOCUSED))
-        return static_cast<AtspiAccessible *>(g_object_ref(object));
-    if (!budget())
-        return nullptr;
-    const int children = atspi_accessible_get_child_count(object, nullptr);
-    for (int i = 0; i < children && i < 2000 && budget(); ++i) {
-        Object child(atspi_accessible_get_child_at_index(object, i, nullptr));
-        if (!child || !has(child.get(), ATSPI_STATE_SHOWING))
+    if (depth > kMaxDepth || ++m_visits > kMaxVisits || m_deadline.hasExpired())
+        co_return std::nullopt;
+    const QList<uint> own = co_await states(object);
+    if (hasState(own, kStateFocused))
+        co_return object;
+    const QList<Ref> all = co_await children(object);
+    for (const Ref &child : all) {
+        const QList<uint> childStates = co_await states(child);
+        if (!hasState(childStates, kStateShowing))
             continue;
-        if (AtspiAccessible *found = findFocused(child.get(), depth + 1))
-            return found;
+        const std::optional<Ref> found = co_await findFocused(child, depth + 1);
+        if (found)
+            co_return found;
     }
-    return nullptr;
+    co_return std::nullopt;
 }
 
-std::optional<QRect> FocusRead::extents(AtspiAccessible *object)
+QCoro::Task<> FocusRead::readText(const Ref &object, FocusedText &result)
 {
-    if (!budget())
-        return std::nullopt;
-    AtspiComponent *component = atspi_accessible_get_component_iface(object);
-    if (!component)
-        return std::nullopt;
-    const QRect rect = toRect(atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr));
-    g_object_unref(component);
-    return rect;
+    const std::optional<QDBusMessage> count = co_await call(object, kText, "GetNSelections", m_none);
+    if (!count || count->arguments().isEmpty() || count->arguments().first().toInt() <= 0)
+        co_return;
+    const QVariantList first{0};
+    const std::optional<QDBusMessage> range = co_await call(object, kText, "GetSelection", first);
+    if (!range || range->arguments().size() < 2)
+        co_return;
+    const int start = range->arguments()[0].toInt();
+    const int end = range->arguments()[1].toInt();
+    if (end <= start)
+        co_return;
+    const QVariantList span{start, end};
+    const std::optional<QDBusMessage> text = co_await call(object, kText, "GetText", span);
+    if (text && !text->arguments().isEmpty())
+        result.selectedText = text->arguments().first().toString();
+    const QVariantList spanOnScreen{start, end, kScreenCoordinates};
+    const std::optional<QDBusMessage> place = co_await call(object, kText, "GetRangeExtents", spanOnScreen);
+    if (place)
+        result.selectionRect = rectOf(*place);
 }
 
-std::optional<FocusedText> FocusRead::run(qint64 pid)
+// The nearest ancestor that is a frame, window or dialog.
+QCoro::Task<std::optional<QRect>> FocusRead::windowRect(const Ref &object)
 {
-    if (!budget())
-        return std::nullopt;
-    Object desktop(atspi_get_desktop(0));
-    Object application;
-    const int count = desktop ? atspi_accessible_get_child_count(desktop.get(), nullptr) : 0;
-    for (int i = 0; i < count && !application && budget(); ++i) {
-        Object candidate(atspi_accessible_get_child_at_index(desktop.get(), i, nullptr));
-        if (candidate && qint64(atspi_accessible_get_process_id(candidate.get(), nullptr)) == pid)
-            application = std::move(candidate);
+    const QVariantList parentProperty{kAccessible, QStringLiteral("Parent")};
+    std::optional<Ref> current = object;
+    for (int depth = 0; current && depth <= kMaxDepth; ++depth) {
+        const Ref here = *current;
+        const std::optional<QDBusMessage> reply = co_await call(here, kProperties, "Get", parentProperty);
+        if (!reply || reply->arguments().isEmpty())
+            co_return std::nullopt;
+        current = refOf(reply->arguments().first().value<QDBusVariant>().variant());
+        if (!current)
+            co_return std::nullopt;
+        const Ref parent = *current;
+        const std::optional<uint> role = co_await firstUInt(parent, kAccessible, "GetRole");
+        if (!role || *role == kRoleApplication)
+            co_return std::nullopt;
+        if (*role == kRoleFrame || *role == kRoleWindow || *role == kRoleDialog)
+            co_return co_await extents(parent);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<FocusedText>> FocusRead::run(qint64 pid)
+{
+    const Ref desktop{kRegistry, kRootPath};
+    const QList<Ref> applications = co_await children(desktop);
+    std::optional<Ref> application;
+    for (const Ref &candidate : applications) {
+        const Ref busDaemon{kBusDaemon, QStringLiteral("/org/freedesktop/DBus")};
+        const QVariantList name{candidate.service};
+        const std::optional<QDBusMessage> reply
+            = co_await call(busDaemon, kBusDaemon, "GetConnectionUnixProcessID", name);
+        if (reply && !reply->arguments().isEmpty() && qint64(reply->arguments().first().toUInt()) == pid) {
+            application = candidate;
+            break;
+        }
     }
     if (!application)
-        return std::nullopt;
-    Object focused(findFocused(application.get(), 0));
-    if (!focused || !budget())
-        return std::nullopt;
+        co_return std::nullopt;
+    const Ref root = *application;
+    const std::optional<Ref> found = co_await findFocused(root, 0);
+    if (!found)
+        co_return std::nullopt;
+    const Ref focused = *found;
 
     FocusedText result;
-    result.secure = atspi_accessible_get_role(focused.get(), nullptr) == ATSPI_ROLE_PASSWORD_TEXT;
-    result.elementRect = extents(focused.get());
-    if (AtspiText *text = budget() ? atspi_accessible_get_text_iface(focused.get()) : nullptr) {
-        if (budget() && atspi_text_get_n_selections(text, nullptr) > 0 && budget()) {
-            AtspiRange *range = atspi_text_get_selection(text, 0, nullptr);
-            if (range && range->end_offset > range->start_offset && budget()) {
-                gchar *selected = atspi_text_get_text(text, range->start_offset, range->end_offset, nullptr);
-                if (selected)
-                    result.selectedText = QString::fromUtf8(selected);
-                g_free(selected);
-                if (budget())
-                    result.selectionRect = toRect(atspi_text_get_range_extents(
-                        text, range->start_offset, range->end_offset, ATSPI_COORD_TYPE_SCREEN, nullptr));
-            }
-            g_free(range);
-        }
-        g_object_unref(text);
-    }
-    // The window: the nearest ancestor that is a frame, window or dialog.
-    for (Object parent(budget() ? atspi_accessible_get_parent(focused.get(), nullptr) : nullptr); parent && budget();
-         parent.reset(atspi_accessible_get_parent(parent.get(), nullptr))) {
-        const AtspiRole role = atspi_accessible_get_role(parent.get(), nullptr);
-        if (role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_WINDOW || role == ATSPI_ROLE_DIALOG) {
-            result.windowRect = extents(parent.get());
-            break;
-        }
-        if (role == ATSPI_ROLE_APPLICATION)
-            break;
-    }
+    const std::optional<uint> role = co_await firstUInt(focused, kAccessible, "GetRole");
+    result.secure = role == kRolePasswordText;
+    result.elementRect = co_await extents(focused);
+    co_await readText(focused, result);
+    result.windowRect = co_await windowRect(focused);
     // Calls cut short by the deadline leave holes: an application that did not answer in time told nothing.
     if (m_deadline.hasExpired())
-        return std::nullopt;
-    return result;
-}
-
-// libatspi's main context: made once and never freed, since libatspi keeps pointing at it. Only the AT-SPI
-// thread iterates it, before each read (incoming messages, libatspi's deferred cache updates).
-GMainContext *atspiContext()
-{
-    static GMainContext *const context = g_main_context_new();
-    return context;
-}
-
-// Handles what arrived for libatspi since the last read. libatspi opens a private connection to each
-// application that offers one (GTK does) and attaches it to the default main context, which the GUI thread
-// iterates: two threads would then read one connection, and a reply taken by the GUI thread leaves the call
-// here waiting for its time-out. Passing the main context through a spare one moves every connection
-// libatspi holds to ours (setting the same context again would do nothing).
-void drain()
-{
-    static GMainContext *const spare = g_main_context_new();
-    while (g_main_context_iteration(atspiContext(), FALSE)) { }
-    atspi_set_main_context(spare);
-    atspi_set_main_context(atspiContext());
+        co_return std::nullopt;
+    co_return result;
 }
 
 } // namespace
-
-// The one thread that makes libatspi calls, alive while any reader is.
-class AtspiThread
-{
-public:
-    AtspiThread()
-    {
-        m_thread.setObjectName(QStringLiteral("AT-SPI"));
-        m_worker = new QObject;
-        m_worker->moveToThread(&m_thread);
-        QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-        m_thread.start();
-        post([this] {
-            m_started = atspi_init() >= 0; // 1 when started before: fine too
-            atspi_set_main_context(atspiContext()); // away from the GUI thread's default context
-            drain();
-        });
-    }
-
-    ~AtspiThread()
-    {
-        m_thread.quit();
-        m_thread.wait();
-    }
-
-    // The one thread for every reader of the process.
-    static std::shared_ptr<AtspiThread> shared()
-    {
-        static QMutex mutex;
-        static std::weak_ptr<AtspiThread> current;
-        const QMutexLocker lock(&mutex);
-        std::shared_ptr<AtspiThread> thread = current.lock();
-        if (!thread) {
-            thread = std::make_shared<AtspiThread>();
-            current = thread;
-        }
-        return thread;
-    }
-
-    template<typename Work>
-    void post(Work work)
-    {
-        QMetaObject::invokeMethod(m_worker, std::move(work), Qt::QueuedConnection);
-    }
-
-    // Whether libatspi could start; read on the AT-SPI thread only.
-    [[nodiscard]] bool started() const { return m_started; }
-
-private:
-    QThread m_thread;
-    QObject *m_worker = nullptr; // lives on m_thread, deleted when it finishes
-    bool m_started = false;
-};
-
-AtspiReader::AtspiReader()
-    : m_thread(AtspiThread::shared())
-{ }
-
-AtspiReader::~AtspiReader() = default;
 
 bool AtspiReader::isTrusted() const
 {
@@ -264,25 +299,34 @@ void AtspiReader::requestTrust()
                              QStringLiteral("IsEnabled"), QStringLiteral("<true>")});
 }
 
+QCoro::Task<std::optional<QDBusConnection>> AtspiReader::connection(QDeadlineTimer deadline)
+{
+    if (QDBusConnection existing(kConnectionName); existing.isConnected())
+        co_return existing;
+    // The accessibility bus is a bus of its own; the session bus tells where it is.
+    const QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                            QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+    const qint64 left = deadline.remainingTime();
+    QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(ask, left < 0 ? -1 : int(left));
+    const QDBusMessage reply = co_await pending;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        co_return std::nullopt;
+    QDBusConnection::disconnectFromBus(kConnectionName);
+    const QDBusConnection bus = QDBusConnection::connectToBus(reply.arguments().first().toString(), kConnectionName);
+    if (!bus.isConnected())
+        co_return std::nullopt;
+    co_return bus;
+}
+
 QCoro::Task<std::optional<FocusedText>> AtspiReader::focused(qint64 pid, std::chrono::milliseconds timeout)
 {
-    // Our own process answers on its GUI thread, which may be the one waiting here.
+    // Never our own process: the answer would come from this very event loop.
     if (pid <= 0 || pid == QCoreApplication::applicationPid())
         co_return std::nullopt;
-    // The deadline starts now: time spent waiting behind another read counts.
     const QDeadlineTimer deadline(timeout);
-    auto result = std::make_shared<std::optional<FocusedText>>();
-    auto promise = std::make_shared<QPromise<void>>();
-    QFuture<void> done = promise->future();
-    promise->start();
-    m_thread->post([thread = m_thread.get(), pid, deadline, result, promise] {
-        if (thread->started() && !deadline.hasExpired()) {
-            drain();
-            *result = FocusRead(deadline).run(pid);
-        }
-        promise->finish();
-    });
-    promise.reset(); // a read that never runs (the thread stopping) cancels the future: nothing found
-    co_await done;
-    co_return *result;
+    const std::optional<QDBusConnection> bus = co_await connection(deadline);
+    if (!bus)
+        co_return std::nullopt;
+    FocusRead read(*bus, deadline);
+    co_return co_await read.run(pid);
 }
