@@ -102,9 +102,9 @@ int main(int argc, char **argv)
     TextBridge viaAccessibility({desktop, input, platform.modifiers(), platform.clipboard(), platform.accessibility(),
                                  platform.screens(), platform.primary()},
                                 settings);
-    TextBridge viaCopy({desktop, input, platform.modifiers(), platform.clipboard(), silent, platform.screens(),
-                        platform.primary()},
-                       settings);
+    TextBridge viaCopy(
+        {desktop, input, platform.modifiers(), platform.clipboard(), silent, platform.screens(), platform.primary()},
+        settings);
 
     constexpr int rounds = 15;
     QList<double> atspi, copy, paste;

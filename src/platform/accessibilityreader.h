@@ -26,7 +26,7 @@ public:
     [[nodiscard]] virtual bool isTrusted() const = 0;
     // Nothing when accessibility is off, when `pid` is Scrivlo's own process, or when the process does not
     // answer within `timeout`. The event loop keeps running meanwhile.
-    [[nodiscard]] virtual QCoro::Task<std::optional<FocusedText>> focused(qint64 pid,
-                                                                          std::chrono::milliseconds timeout) = 0;
+    [[nodiscard]] virtual QCoro::Task<std::optional<FocusedText>> focused(qint64 pid, std::chrono::milliseconds timeout)
+        = 0;
     virtual void requestTrust() = 0;
 };

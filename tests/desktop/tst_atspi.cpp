@@ -102,9 +102,8 @@ void TestAtspi::startQtEditor(QProcess &editor, const QStringList &args)
     env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     editor.setProcessEnvironment(env);
     editor.start(QStringLiteral(QT_EDITOR), args);
-    QTRY_VERIFY_WITH_TIMEOUT(m_platform->windows().activeWindow()
-                                 && m_platform->windows().activeWindow()->pid == editor.processId(),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_platform->windows().activeWindow() && m_platform->windows().activeWindow()->pid == editor.processId(), 10000);
 }
 
 void TestAtspi::readsAQtEditor()
@@ -158,7 +157,8 @@ void TestAtspi::aHungApplicationDoesNotHoldTheEventLoop()
     });
     clock.start();
     ticks.start(10);
-    const auto focused = runTask(m_platform->accessibility().focused(editor.processId(), std::chrono::milliseconds(1000)));
+    const auto focused
+        = runTask(m_platform->accessibility().focused(editor.processId(), std::chrono::milliseconds(1000)));
     const qint64 waited = clock.elapsed();
     ticks.stop();
     QVERIFY(::kill(pid_t(editor.processId()), SIGCONT) == 0);

@@ -58,10 +58,10 @@ void TestDesktopBridge::initTestCase()
 
     QVERIFY(startGtkEditor(m_editor, m_dir.filePath("notes.txt"), "  Hello world ", *m_desktop));
     QCOMPARE(m_desktop->activeWindow()->windowClass, QStringLiteral("L3afpad"));
-    m_bridge = std::make_unique<TextBridge>(
-        TextBridge::Platform{*m_desktop, m_platform->input(), m_platform->modifiers(), *m_clipboard, m_accessibility,
-                             m_platform->screens(), m_platform->primary()},
-        *m_settings);
+    m_bridge = std::make_unique<TextBridge>(TextBridge::Platform{*m_desktop, m_platform->input(),
+                                                                 m_platform->modifiers(), *m_clipboard, m_accessibility,
+                                                                 m_platform->screens(), m_platform->primary()},
+                                            *m_settings);
     QCOMPARE(m_bridge->lastApp()->pid, m_editor.processId());
 }
 

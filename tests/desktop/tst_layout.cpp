@@ -30,10 +30,7 @@ private Q_SLOTS:
     void hotKeyAndPasteFollowTheLayout();
 
 private:
-    static void run(const QString &program, const QStringList &args)
-    {
-        QCOMPARE(QProcess::execute(program, args), 0);
-    }
+    static void run(const QString &program, const QStringList &args) { QCOMPARE(QProcess::execute(program, args), 0); }
     static void setLayout(const QStringList &layout) { run("setxkbmap", layout); }
     [[nodiscard]] std::optional<QString> editorText();
 
@@ -60,12 +57,14 @@ void TestLayout::initTestCase()
             m_layoutBefore << "-variant" << value;
     }
     if (!m_layoutBefore.contains("-variant"))
-        m_layoutBefore << "-variant" << "";
+        m_layoutBefore << "-variant"
+                       << "";
 
     m_model.on("POST", "/v1/chat/completions",
-               ScriptedReply::json(200, QJsonObject{{"choices", QJsonArray{QJsonObject{
-                                                                    {"message", QJsonObject{{"content", "Answer."}}}}}},
-                                                    {"usage", QJsonObject{{"total_tokens", 5}}}}));
+               ScriptedReply::json(
+                   200,
+                   QJsonObject{{"choices", QJsonArray{QJsonObject{{"message", QJsonObject{{"content", "Answer."}}}}}},
+                               {"usage", QJsonObject{{"total_tokens", 5}}}}));
     m_platform = std::make_unique<LinuxPlatform>();
     QVERIFY(startGtkEditor(m_editor, m_dir.filePath("notes.txt"), "", m_platform->windows()));
     m_agent = std::make_unique<AgentProcess>(m_model.url("/v1"));

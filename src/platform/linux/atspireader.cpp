@@ -304,8 +304,9 @@ QCoro::Task<std::optional<QDBusConnection>> AtspiReader::connection(QDeadlineTim
     if (QDBusConnection existing(kConnectionName); existing.isConnected())
         co_return existing;
     // The accessibility bus is a bus of its own; the session bus tells where it is.
-    const QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                            QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+    const QDBusMessage ask
+        = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                         QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
     const qint64 left = deadline.remainingTime();
     QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(ask, left < 0 ? -1 : int(left));
     const QDBusMessage reply = co_await pending;
