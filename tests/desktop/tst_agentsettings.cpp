@@ -1,9 +1,9 @@
 #include "desktop/singleinstance.h"
 #include "gtkeditor.h"
 #include "loopbackserver.h"
-#include "platform/linux/atspireader.h"
-#include "platform/linux/x11desktop.h"
+#include "platform/linux/linuxplatform.h"
 #include "scrivloserver.h"
+#include "taskrunner.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -60,8 +60,9 @@ private:
     QProcessEnvironment m_env;
     QProcess m_agent;
     QProcess m_editor;
-    std::unique_ptr<X11Desktop> m_desktop;
-    AtspiReader m_accessibility;
+    LinuxPlatform m_platform;
+    ActiveWindowTracker *m_desktop = &m_platform.windows();
+    AccessibilityReader &m_accessibility = m_platform.accessibility();
 };
 
 void TestAgentSettings::initTestCase()
@@ -84,7 +85,6 @@ void TestAgentSettings::initTestCase()
     QCOMPARE(cli({"account", "signup", "--name", "Ada", "--email", "ada@example.org"}, "secret-1\n"), 0);
     QCOMPARE(cli({"settings", "tourDone", "true"}), 0);
 
-    m_desktop = std::make_unique<X11Desktop>();
     QVERIFY(startGtkEditor(m_editor, m_home.filePath("notes.txt"), "Make this better.", *m_desktop));
 
     m_agent.setProcessEnvironment(m_env);
@@ -143,7 +143,7 @@ std::optional<QString> TestAgentSettings::editorText()
     std::optional<QString> text;
     (void)QTest::qWaitFor(
         [&] {
-            const auto focused = m_accessibility.focused(m_editor.processId(), 1000ms);
+            const auto focused = runTask(m_accessibility.focused(m_editor.processId(), 1000ms));
             text = focused ? focused->selectedText : std::nullopt;
             return text.has_value();
         },
