@@ -107,7 +107,7 @@ QString AuthService::friendly(const QString &code)
 QCoro::Task<QJsonObject> AuthService::call(QString method, QJsonObject body)
 {
     QUrl url = Config::identityEndpoint(method);
-    url.setQuery(QUrlQuery{{QStringLiteral("key"), Config::webAPIKey()}});
+    url.setQuery(QUrlQuery{{QStringLiteral("key"), Config::webApiKey()}});
     const QByteArray post = QByteArrayLiteral("POST");
     const HTTP::Response response = co_await HTTP::json(url, post, {}, QJsonValue(body), kCallTimeout);
     if (response.status != 200)
@@ -318,8 +318,8 @@ QCoro::Task<QString> AuthService::refresh()
         co_await signOut();
         throw message("Please sign in again.");
     }
-    QUrl url = Config::secureTokenURL();
-    url.setQuery(QUrlQuery{{QStringLiteral("key"), Config::webAPIKey()}});
+    QUrl url = Config::secureTokenUrl();
+    url.setQuery(QUrlQuery{{QStringLiteral("key"), Config::webApiKey()}});
     const QByteArray body = "grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(*refreshToken);
     const QByteArray post = QByteArrayLiteral("POST");
     const HTTP::Headers form{

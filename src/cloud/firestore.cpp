@@ -45,11 +45,11 @@ QString Firestore::documentsRoot() const
     return QStringLiteral("projects/") + Config::projectId() + QStringLiteral("/databases/(default)/documents");
 }
 
-QUrl Firestore::documentURL(const QString &path) const
+QUrl Firestore::documentUrl(const QString &path) const
 {
     if (!isSafePath(path))
         throw syncError(QStringLiteral("invalid path"));
-    return QUrl(Config::firestoreURL().toString() + documentsRoot() + u'/' + path);
+    return QUrl(Config::firestoreUrl().toString() + documentsRoot() + u'/' + path);
 }
 
 QCoro::Task<QJsonValue> Firestore::request(QByteArray method, QUrl url, std::optional<QJsonObject> body,
@@ -79,7 +79,7 @@ QCoro::Task<std::optional<QVariantMap>> Firestore::get(QString path)
 {
     bool missing = false;
     const QByteArray method = QByteArrayLiteral("GET");
-    const QJsonValue body = co_await request(method, documentURL(path), std::nullopt, true, &missing);
+    const QJsonValue body = co_await request(method, documentUrl(path), std::nullopt, true, &missing);
     if (missing)
         co_return std::nullopt;
     co_return decodeFields(Json::object(body.toObject(), u"fields").value_or(QJsonObject{}));
@@ -110,7 +110,7 @@ QCoro::Task<QList<Firestore::Document>> Firestore::list(QString collection)
     QString pageToken;
     const QByteArray method = QByteArrayLiteral("GET");
     do {
-        QUrl url = documentURL(collection);
+        QUrl url = documentUrl(collection);
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("pageSize"), QStringLiteral("300"));
         if (!pageToken.isEmpty())
@@ -125,7 +125,7 @@ QCoro::Task<QList<Firestore::Document>> Firestore::list(QString collection)
 
 QCoro::Task<> Firestore::set(QString path, QVariantMap fields, bool merge)
 {
-    QUrl url = documentURL(path);
+    QUrl url = documentUrl(path);
     if (merge) {
         QUrlQuery query;
         for (auto it = fields.cbegin(); it != fields.cend(); ++it)
@@ -143,7 +143,7 @@ QCoro::Task<> Firestore::set(QString path, QVariantMap fields, bool merge)
 QCoro::Task<> Firestore::remove(QString path)
 {
     const QByteArray method = QByteArrayLiteral("DELETE");
-    co_await request(method, documentURL(path), std::nullopt, true);
+    co_await request(method, documentUrl(path), std::nullopt, true);
 }
 
 QCoro::Task<> Firestore::increment(QString path, QMap<QString, qint64> counters, QVariantMap setting)
@@ -167,7 +167,7 @@ QCoro::Task<> Firestore::increment(QString path, QMap<QString, qint64> counters,
         {QStringLiteral("updateMask"), QJsonObject{{QStringLiteral("fieldPaths"), mask}}},
         {QStringLiteral("updateTransforms"), transforms},
     };
-    const QUrl url(Config::firestoreURL().toString() + documentsRoot() + QStringLiteral(":commit"));
+    const QUrl url(Config::firestoreUrl().toString() + documentsRoot() + QStringLiteral(":commit"));
     const QByteArray method = QByteArrayLiteral("POST");
     const QJsonObject body{{QStringLiteral("writes"), QJsonArray{write}}};
     co_await request(method, url, body, false);
@@ -178,7 +178,7 @@ QCoro::Task<QList<Firestore::Document>> Firestore::query(QString parent, QString
 {
     if (!isSafePath(collection))
         throw syncError(QStringLiteral("invalid path"));
-    const QUrl url(documentURL(parent).toString() + QStringLiteral(":runQuery"));
+    const QUrl url(documentUrl(parent).toString() + QStringLiteral(":runQuery"));
     const QJsonObject body{
         {QStringLiteral("structuredQuery"),
          QJsonObject{

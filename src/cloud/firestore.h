@@ -49,7 +49,7 @@ public:
     [[nodiscard]] static bool isSafePath(const QString &path);
 
 private:
-    [[nodiscard]] QUrl documentURL(const QString &path) const;
+    [[nodiscard]] QUrl documentUrl(const QString &path) const;
     [[nodiscard]] QString documentsRoot() const;
     [[nodiscard]] QCoro::Task<QJsonValue> request(QByteArray method, QUrl url, std::optional<QJsonObject> body,
                                                   bool missingIsFine, bool *missing = nullptr);

@@ -23,7 +23,7 @@ class SecretStore;
     X(bool, autoReplace, AutoReplace, "autoReplace", true)                                                             \
     X(bool, restoreClipboard, RestoreClipboard, "restoreClipboard", true)                                              \
     X(bool, analyticsEnabled, AnalyticsEnabled, "analyticsEnabled", true)                                              \
-    X(QString, customBaseUrl, CustomBaseUrl, "customBaseURL", Config::routerURL().toString())                          \
+    X(QString, customBaseUrl, CustomBaseUrl, "customBaseURL", Config::routerUrl().toString())                          \
     X(bool, showEdgeTab, ShowEdgeTab, "showEdgeTab", true)                                                             \
     X(bool, showMenuBarIcon, ShowMenuBarIcon, "showMenuBarIcon", true)                                                 \
     X(bool, showInDock, ShowInDock, "showInDock", false)                                                               \

@@ -46,34 +46,34 @@ QUrl url(const QString &text)
 
 namespace Config {
 
-QUrl serverURL()
+QUrl serverUrl()
 {
-    return url(withTrailingSlash(backendSetting("SCRIVLO_SERVER_URL", BuildSettings::serverURL, {})));
+    return url(withTrailingSlash(backendSetting("SCRIVLO_SERVER_URL", BuildSettings::serverUrl, {})));
 }
 
 QUrl serverEndpoint(const QString &path)
 {
-    return serverURL().resolved(QUrl(path));
+    return serverUrl().resolved(QUrl(path));
 }
 
-QUrl updateFeedURL()
+QUrl updateFeedUrl()
 {
-    return url(backendSetting("SCRIVLO_UPDATE_URL", BuildSettings::updateURL, QStringLiteral("updates/linux.json")));
+    return url(backendSetting("SCRIVLO_UPDATE_URL", BuildSettings::updateUrl, QStringLiteral("updates/linux.json")));
 }
 
-QUrl supportURL()
+QUrl supportUrl()
 {
-    return url(withTrailingSlash(setting("SCRIVLO_HELP_URL", BuildSettings::helpURL)));
+    return url(withTrailingSlash(setting("SCRIVLO_HELP_URL", BuildSettings::helpUrl)));
 }
 
-QUrl privacyURL()
+QUrl privacyUrl()
 {
-    return supportURL().resolved(QUrl(QStringLiteral("privacy")));
+    return supportUrl().resolved(QUrl(QStringLiteral("privacy")));
 }
 
-QUrl iphoneSetupURL()
+QUrl iphoneSetupUrl()
 {
-    return supportURL().resolved(QUrl(QStringLiteral("iphone")));
+    return supportUrl().resolved(QUrl(QStringLiteral("iphone")));
 }
 
 QString supportEmail()
@@ -81,27 +81,27 @@ QString supportEmail()
     return setting("SCRIVLO_SUPPORT_EMAIL", BuildSettings::supportEmail);
 }
 
-QUrl identityURL()
+QUrl identityUrl()
 {
     return url(withTrailingSlash(
-        backendSetting("SCRIVLO_IDENTITY_URL", BuildSettings::identityURL, QStringLiteral("identitytoolkit/v1/"))));
+        backendSetting("SCRIVLO_IDENTITY_URL", BuildSettings::identityUrl, QStringLiteral("identitytoolkit/v1/"))));
 }
 
 QUrl identityEndpoint(const QString &method)
 {
-    return url(identityURL().toString() + method);
+    return url(identityUrl().toString() + method);
 }
 
-QUrl secureTokenURL()
+QUrl secureTokenUrl()
 {
-    return url(backendSetting("SCRIVLO_SECURETOKEN_URL", BuildSettings::secureTokenURL,
+    return url(backendSetting("SCRIVLO_SECURETOKEN_URL", BuildSettings::secureTokenUrl,
                               QStringLiteral("securetoken/v1/token")));
 }
 
-QUrl firestoreURL()
+QUrl firestoreUrl()
 {
     return url(withTrailingSlash(
-        backendSetting("SCRIVLO_FIRESTORE_URL", BuildSettings::firestoreURL, QStringLiteral("firestore/v1/"))));
+        backendSetting("SCRIVLO_FIRESTORE_URL", BuildSettings::firestoreUrl, QStringLiteral("firestore/v1/"))));
 }
 
 QString projectId()
@@ -109,29 +109,29 @@ QString projectId()
     return setting("SCRIVLO_PROJECT_ID", BuildSettings::projectId);
 }
 
-QString webAPIKey()
+QString webApiKey()
 {
-    return setting("SCRIVLO_WEB_API_KEY", BuildSettings::webAPIKey);
+    return setting("SCRIVLO_WEB_API_KEY", BuildSettings::webApiKey);
 }
 
-QUrl openAIURL()
+QUrl openAiUrl()
 {
-    return url(withoutTrailingSlash(setting("SCRIVLO_OPENAI_URL", BuildSettings::openAIURL)));
+    return url(withoutTrailingSlash(setting("SCRIVLO_OPENAI_URL", BuildSettings::openAiUrl)));
 }
 
-QUrl anthropicURL()
+QUrl anthropicUrl()
 {
-    return url(withoutTrailingSlash(setting("SCRIVLO_ANTHROPIC_URL", BuildSettings::anthropicURL)));
+    return url(withoutTrailingSlash(setting("SCRIVLO_ANTHROPIC_URL", BuildSettings::anthropicUrl)));
 }
 
-QUrl geminiURL()
+QUrl geminiUrl()
 {
-    return url(withoutTrailingSlash(setting("SCRIVLO_GEMINI_URL", BuildSettings::geminiURL)));
+    return url(withoutTrailingSlash(setting("SCRIVLO_GEMINI_URL", BuildSettings::geminiUrl)));
 }
 
-QUrl routerURL()
+QUrl routerUrl()
 {
-    return url(withoutTrailingSlash(setting("SCRIVLO_ROUTER_URL", BuildSettings::routerURL)));
+    return url(withoutTrailingSlash(setting("SCRIVLO_ROUTER_URL", BuildSettings::routerUrl)));
 }
 
 QString appId()

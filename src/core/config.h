@@ -10,28 +10,28 @@
 namespace Config {
 
 // Base URLs end in "/" so that relative paths ("api/run", "accounts:signUp") resolve beneath them.
-[[nodiscard]] QUrl serverURL();
-[[nodiscard]] QUrl serverEndpoint(const QString &path); // serverURL() with "api/…" appended
-[[nodiscard]] QUrl updateFeedURL();
-[[nodiscard]] QUrl supportURL();
-[[nodiscard]] QUrl privacyURL();
-[[nodiscard]] QUrl iphoneSetupURL();
+[[nodiscard]] QUrl serverUrl();
+[[nodiscard]] QUrl serverEndpoint(const QString &path); // serverUrl() with "api/…" appended
+[[nodiscard]] QUrl updateFeedUrl();
+[[nodiscard]] QUrl supportUrl();
+[[nodiscard]] QUrl privacyUrl();
+[[nodiscard]] QUrl iphoneSetupUrl();
 [[nodiscard]] QString supportEmail();
 
-[[nodiscard]] QUrl identityURL(); // Identity Toolkit base, ending in "/v1/"
-// identityURL() with a method such as "accounts:signUp" appended as text (a URL resolver would read
+[[nodiscard]] QUrl identityUrl(); // Identity Toolkit base, ending in "/v1/"
+// identityUrl() with a method such as "accounts:signUp" appended as text (a URL resolver would read
 // "accounts:" as a scheme).
 [[nodiscard]] QUrl identityEndpoint(const QString &method);
-[[nodiscard]] QUrl secureTokenURL(); // the full token endpoint
-[[nodiscard]] QUrl firestoreURL(); // Firestore REST base, ending in "/v1/"
+[[nodiscard]] QUrl secureTokenUrl(); // the full token endpoint
+[[nodiscard]] QUrl firestoreUrl(); // Firestore REST base, ending in "/v1/"
 [[nodiscard]] QString projectId();
-[[nodiscard]] QString webAPIKey();
+[[nodiscard]] QString webApiKey();
 
 // Provider bases carry no trailing "/": callers append "/chat/completions", "/v1/messages", ….
-[[nodiscard]] QUrl openAIURL();
-[[nodiscard]] QUrl anthropicURL();
-[[nodiscard]] QUrl geminiURL();
-[[nodiscard]] QUrl routerURL();
+[[nodiscard]] QUrl openAiUrl();
+[[nodiscard]] QUrl anthropicUrl();
+[[nodiscard]] QUrl geminiUrl();
+[[nodiscard]] QUrl routerUrl();
 
 [[nodiscard]] QString appId(); // also the Secret Service item service name
 [[nodiscard]] QString appVersion(); // "dev" when built without a version

@@ -26,9 +26,9 @@ QUrl appendPath(QUrl base, const QString &component)
     return base;
 }
 
-QUrl chatCompletionsURL(Provider provider, const QString &customBaseURL)
+QUrl chatCompletionsUrl(Provider provider, const QString &customBaseUrl)
 {
-    QString base = provider == Provider::Custom ? customBaseURL.trimmed() : Config::openAIURL().toString();
+    QString base = provider == Provider::Custom ? customBaseUrl.trimmed() : Config::openAiUrl().toString();
     if (base.endsWith(u'/'))
         base.chop(1); // only one: a doubled slash keeps the other
     const QUrl url(base, QUrl::StrictMode);
@@ -43,13 +43,13 @@ QJsonObject textPart(const QString &text)
 }
 
 Request buildRequest(Provider provider, const QString &key, const QString &model, const QString &system,
-                     const QString &user, const QString &customBaseURL)
+                     const QString &user, const QString &customBaseUrl)
 {
     switch (provider) {
     case Provider::OpenAI:
     case Provider::Custom:
         return {
-            chatCompletionsURL(provider, customBaseURL),
+            chatCompletionsUrl(provider, customBaseUrl),
             {{"Authorization", "Bearer " + key.toUtf8()}},
             QJsonObject{
                 {QStringLiteral("model"), model},
@@ -61,7 +61,7 @@ Request buildRequest(Provider provider, const QString &key, const QString &model
                  }},
             }};
     case Provider::Anthropic:
-        return {appendPath(Config::anthropicURL(), QStringLiteral("v1/messages")),
+        return {appendPath(Config::anthropicUrl(), QStringLiteral("v1/messages")),
                 {{"x-api-key", key.toUtf8()}, {"anthropic-version", "2023-06-01"}},
                 QJsonObject{
                     {QStringLiteral("model"), model},
@@ -74,7 +74,7 @@ Request buildRequest(Provider provider, const QString &key, const QString &model
     case Provider::Gemini: {
         // The id is one path segment: a "/" or "?" in it must not change the URL's structure.
         const QString segment = QString::fromLatin1(QUrl::toPercentEncoding(model));
-        return {appendPath(Config::geminiURL(),
+        return {appendPath(Config::geminiUrl(),
                            QStringLiteral("v1beta/models/") + segment + QStringLiteral(":generateContent")),
                 {{"x-goog-api-key", key.toUtf8()}},
                 QJsonObject{
@@ -144,9 +144,9 @@ OwnKey::Answer parseAnswer(Provider provider, const QJsonObject &body)
 namespace OwnKey {
 
 QCoro::Task<Answer> run(Provider provider, QString key, QString model, QString system, QString user,
-                        QString customBaseURL)
+                        QString customBaseUrl)
 {
-    const Request request = buildRequest(provider, key, model, system, user, customBaseURL);
+    const Request request = buildRequest(provider, key, model, system, user, customBaseUrl);
     const HTTP::Response response = co_await HTTP::json(request.url, "POST", request.headers, request.body, kTimeout);
     check(provider, response.status, response.body);
     co_return parseAnswer(provider, Json::objectOrEmpty(response.body));

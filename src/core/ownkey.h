@@ -18,10 +18,10 @@ struct Answer
     qint64 tokens = 0;
 };
 
-// One request to `provider`. `customBaseURL` is used only by the OpenAI-compatible custom provider.
+// One request to `provider`. `customBaseUrl` is used only by the OpenAI-compatible custom provider.
 // Throws AppError for a bad base URL, a transport failure or any status the provider refuses.
 [[nodiscard]] QCoro::Task<Answer> run(Provider provider, QString key, QString model, QString system, QString user,
-                                      QString customBaseURL);
+                                      QString customBaseUrl);
 
 // Returns for a status below 300; otherwise throws the provider's message for it.
 void check(Provider provider, int status, const std::optional<QJsonValue> &body);

@@ -63,7 +63,7 @@ bool UpdateChecker::isNewer(const QString &candidate, const QString &current)
 QCoro::Task<std::optional<UpdateInfo>> UpdateChecker::check()
 {
     const HTTP::Response response
-        = co_await HTTP::json(Config::updateFeedURL(), QByteArrayLiteral("GET"), {}, std::nullopt, 30);
+        = co_await HTTP::json(Config::updateFeedUrl(), QByteArrayLiteral("GET"), {}, std::nullopt, 30);
     const QJsonObject feed = response.body ? response.body->toObject() : QJsonObject();
     const QString version = feed.value(QStringLiteral("version")).toString().trimmed();
     if (response.status != 200 || version.isEmpty())

@@ -430,7 +430,7 @@ void TestAccount::tokenLifetime()
         const auto &request = tokens.requests().first();
         QCOMPARE(request.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
         QCOMPARE(request.body, QByteArray("grant_type=refresh_token&refresh_token=r%2F1%2B"));
-        QCOMPARE(request.queryItem("key"), m_server->webAPIKey());
+        QCOMPARE(request.queryItem("key"), m_server->webApiKey());
         QCOMPARE(d->secrets.items.value("auth.refreshToken"), QStringLiteral("r-2"));
         // An unreadable lifetime counts as an hour: the new token is reused until then.
         QCOMPARE(runTask(d->auth.token()), QStringLiteral("fresh"));

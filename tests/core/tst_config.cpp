@@ -37,14 +37,14 @@ private:
 
 void TestConfig::builtInDefaults()
 {
-    QVERIFY(Config::serverURL().isValid());
-    QVERIFY(Config::serverURL().path().endsWith('/'));
-    QCOMPARE(Config::identityURL().toString(), QStringLiteral("https://identitytoolkit.googleapis.com/v1/"));
-    QCOMPARE(Config::secureTokenURL().toString(), QStringLiteral("https://securetoken.googleapis.com/v1/token"));
-    QCOMPARE(Config::firestoreURL().toString(), QStringLiteral("https://firestore.googleapis.com/v1/"));
-    QCOMPARE(Config::privacyURL(), Config::supportURL().resolved(QUrl("privacy")));
-    QCOMPARE(Config::iphoneSetupURL(), Config::supportURL().resolved(QUrl("iphone")));
-    QVERIFY(Config::routerURL().path().endsWith("/api/v1"));
+    QVERIFY(Config::serverUrl().isValid());
+    QVERIFY(Config::serverUrl().path().endsWith('/'));
+    QCOMPARE(Config::identityUrl().toString(), QStringLiteral("https://identitytoolkit.googleapis.com/v1/"));
+    QCOMPARE(Config::secureTokenUrl().toString(), QStringLiteral("https://securetoken.googleapis.com/v1/token"));
+    QCOMPARE(Config::firestoreUrl().toString(), QStringLiteral("https://firestore.googleapis.com/v1/"));
+    QCOMPARE(Config::privacyUrl(), Config::supportUrl().resolved(QUrl("privacy")));
+    QCOMPARE(Config::iphoneSetupUrl(), Config::supportUrl().resolved(QUrl("iphone")));
+    QVERIFY(Config::routerUrl().path().endsWith("/api/v1"));
     QVERIFY(!Config::appVersion().isEmpty());
     QVERIFY(!Config::appId().isEmpty());
 }
@@ -60,13 +60,13 @@ void TestConfig::environmentOverrides()
     qputenv("SCRIVLO_GEMINI_URL", "   "); // blank counts as unset
 
     QCOMPARE(Config::serverEndpoint("api/run").toString(), QStringLiteral("http://127.0.0.1:9000/base/api/run"));
-    QCOMPARE(Config::privacyURL().toString(), QStringLiteral("http://127.0.0.1:9000/help/privacy"));
-    QCOMPARE(Config::iphoneSetupURL().toString(), QStringLiteral("http://127.0.0.1:9000/help/iphone"));
-    QCOMPARE(Config::openAIURL().toString(), QStringLiteral("http://127.0.0.1:9001/v1"));
+    QCOMPARE(Config::privacyUrl().toString(), QStringLiteral("http://127.0.0.1:9000/help/privacy"));
+    QCOMPARE(Config::iphoneSetupUrl().toString(), QStringLiteral("http://127.0.0.1:9000/help/iphone"));
+    QCOMPARE(Config::openAiUrl().toString(), QStringLiteral("http://127.0.0.1:9001/v1"));
     QCOMPARE(Config::projectId(), QStringLiteral("demo-project"));
-    QCOMPARE(Config::webAPIKey(), QStringLiteral("public-key"));
+    QCOMPARE(Config::webApiKey(), QStringLiteral("public-key"));
     QCOMPARE(Config::supportEmail(), QStringLiteral("help@example.org"));
-    QCOMPARE(Config::geminiURL().toString(), QStringLiteral("https://generativelanguage.googleapis.com"));
+    QCOMPARE(Config::geminiUrl().toString(), QStringLiteral("https://generativelanguage.googleapis.com"));
 }
 
 void TestConfig::backendPointsEverythingAtOneServer()
@@ -75,18 +75,18 @@ void TestConfig::backendPointsEverythingAtOneServer()
     QCOMPARE(Config::serverEndpoint("api/run").toString(), QStringLiteral("http://127.0.0.1:8787/api/run"));
     QCOMPARE(Config::identityEndpoint("accounts:signUp").toString(),
              QStringLiteral("http://127.0.0.1:8787/identitytoolkit/v1/accounts:signUp"));
-    QCOMPARE(Config::secureTokenURL().toString(), QStringLiteral("http://127.0.0.1:8787/securetoken/v1/token"));
-    QCOMPARE(Config::firestoreURL().toString(), QStringLiteral("http://127.0.0.1:8787/firestore/v1/"));
+    QCOMPARE(Config::secureTokenUrl().toString(), QStringLiteral("http://127.0.0.1:8787/securetoken/v1/token"));
+    QCOMPARE(Config::firestoreUrl().toString(), QStringLiteral("http://127.0.0.1:8787/firestore/v1/"));
     // The AI providers are not part of a Scrivlo server.
-    QCOMPARE(Config::openAIURL().toString(), QStringLiteral("https://api.openai.com/v1"));
+    QCOMPARE(Config::openAiUrl().toString(), QStringLiteral("https://api.openai.com/v1"));
 }
 
 void TestConfig::specificVariableBeatsBackend()
 {
     qputenv("SCRIVLO_BACKEND", "http://127.0.0.1:8787/");
     qputenv("SCRIVLO_IDENTITY_URL", "http://127.0.0.1:7000/v1/");
-    QCOMPARE(Config::identityURL().toString(), QStringLiteral("http://127.0.0.1:7000/v1/"));
-    QCOMPARE(Config::firestoreURL().toString(), QStringLiteral("http://127.0.0.1:8787/firestore/v1/"));
+    QCOMPARE(Config::identityUrl().toString(), QStringLiteral("http://127.0.0.1:7000/v1/"));
+    QCOMPARE(Config::firestoreUrl().toString(), QStringLiteral("http://127.0.0.1:8787/firestore/v1/"));
 }
 
 QTEST_GUILESS_MAIN(TestConfig)

@@ -46,8 +46,8 @@ private Q_SLOTS:
     void readsPartialAnswersAsEmpty();
     void mapsStatusesToMessages_data();
     void mapsStatusesToMessages();
-    void customBaseURL_data();
-    void customBaseURL();
+    void customBaseUrl_data();
+    void customBaseUrl();
     void geminiModelIdStaysOneSegment();
 
 private:
@@ -219,7 +219,7 @@ void TestOwnKey::mapsStatusesToMessages()
     QCOMPARE(errorText([&] { OwnKey::check(provider, status, decoded); }), message);
 }
 
-void TestOwnKey::customBaseURL_data()
+void TestOwnKey::customBaseUrl_data()
 {
     QTest::addColumn<QString>("base"); // "@" stands for the server's origin
     QTest::addColumn<QString>("path"); // empty: refused before sending
@@ -242,7 +242,7 @@ void TestOwnKey::customBaseURL_data()
                            << "";
 }
 
-void TestOwnKey::customBaseURL()
+void TestOwnKey::customBaseUrl()
 {
     QFETCH(QString, base);
     QFETCH(QString, path);

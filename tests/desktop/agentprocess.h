@@ -13,23 +13,23 @@
 #include <memory>
 
 // The real scrivlo agent for a desktop test: signed up on a scrivlo-server of its own (whose model is
-// `modelURL`), the tour done, started in the test session, and asked for its state as `scrivlo --status` is.
+// `modelUrl`), the tour done, started in the test session, and asked for its state as `scrivlo --status` is.
 class AgentProcess
 {
 public:
     // Starts everything; check isRunning() afterwards.
-    explicit AgentProcess(const QUrl &modelURL)
-        : m_server(std::make_unique<TestSupport::ScrivloServer>(QStringList{"--upstream-url", modelURL.toString()}))
+    explicit AgentProcess(const QUrl &modelUrl)
+        : m_server(std::make_unique<TestSupport::ScrivloServer>(QStringList{"--upstream-url", modelUrl.toString()}))
     {
         if (!m_server->isRunning())
             return;
         m_env = QProcessEnvironment::systemEnvironment();
         m_env.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
         m_env.insert("XDG_DATA_HOME", m_home.filePath("data"));
-        m_env.insert("SCRIVLO_BACKEND", m_server->baseURL());
-        m_env.insert("SCRIVLO_WEB_API_KEY", m_server->webAPIKey());
+        m_env.insert("SCRIVLO_BACKEND", m_server->baseUrl());
+        m_env.insert("SCRIVLO_WEB_API_KEY", m_server->webApiKey());
         m_env.insert("SCRIVLO_PROJECT_ID", TestSupport::ScrivloServer::projectId());
-        m_env.insert("SCRIVLO_HELP_URL", m_server->baseURL());
+        m_env.insert("SCRIVLO_HELP_URL", m_server->baseUrl());
         m_env.remove("QT_QPA_PLATFORM"); // the agent picks X11 itself
         if (cli({"account", "signup", "--name", "Ada", "--email", "ada@example.org"}, "secret-1\n") != 0
             || cli({"settings", "tourDone", "true"}) != 0)

@@ -87,10 +87,10 @@ void TestAgent::initTestCase()
     m_env = QProcessEnvironment::systemEnvironment();
     m_env.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
     m_env.insert("XDG_DATA_HOME", m_home.filePath("data"));
-    m_env.insert("SCRIVLO_BACKEND", m_server->baseURL());
-    m_env.insert("SCRIVLO_WEB_API_KEY", m_server->webAPIKey());
+    m_env.insert("SCRIVLO_BACKEND", m_server->baseUrl());
+    m_env.insert("SCRIVLO_WEB_API_KEY", m_server->webApiKey());
     m_env.insert("SCRIVLO_PROJECT_ID", ScrivloServer::projectId());
-    m_env.insert("SCRIVLO_HELP_URL", m_server->baseURL());
+    m_env.insert("SCRIVLO_HELP_URL", m_server->baseUrl());
     m_env.remove("QT_QPA_PLATFORM"); // the agent picks X11 itself
 
     QCOMPARE(cli({"account", "signup", "--name", "Ada", "--email", "ada@example.org"}, "secret-1\n"), 0);

@@ -239,8 +239,8 @@ void TestCommandLine::accountPromptsRunAndStatsEndToEnd()
         QSKIP("stores a session: needs the private Secret Service of scripts/test");
     ScrivloServer server;
     QVERIFY(server.isRunning());
-    m_env.insert("SCRIVLO_BACKEND", server.baseURL());
-    m_env.insert("SCRIVLO_WEB_API_KEY", server.webAPIKey());
+    m_env.insert("SCRIVLO_BACKEND", server.baseUrl());
+    m_env.insert("SCRIVLO_WEB_API_KEY", server.webApiKey());
     m_env.insert("SCRIVLO_PROJECT_ID", ScrivloServer::projectId());
     m_server->on(
         "POST", "/v1/chat/completions",
@@ -308,9 +308,9 @@ void TestCommandLine::hostedRunsEndAtTheDailyLimit()
                         {"usage", QJsonObject{{"total_tokens", 9}}}}));
     ScrivloServer server({"--upstream-url", m_server->url("/v1").toString()});
     QVERIFY(server.isRunning());
-    m_env.insert("SCRIVLO_BACKEND", server.baseURL());
+    m_env.insert("SCRIVLO_BACKEND", server.baseUrl());
     m_env.remove("SCRIVLO_SERVER_URL");
-    m_env.insert("SCRIVLO_WEB_API_KEY", server.webAPIKey());
+    m_env.insert("SCRIVLO_WEB_API_KEY", server.webApiKey());
     m_env.insert("SCRIVLO_PROJECT_ID", ScrivloServer::projectId());
 
     QCOMPARE(run({"account", "signup", "--name", "Ann", "--email", "ann@example.org"}, "secret-1").exitCode, 0);
@@ -335,7 +335,7 @@ void TestCommandLine::updateCheckAgainstTheServer()
 {
     ScrivloServer announcing({"--latest-version", "999.0", "--download-url", "https://scrivlo.example/get"});
     QVERIFY(announcing.isRunning());
-    m_env.insert("SCRIVLO_BACKEND", announcing.baseURL());
+    m_env.insert("SCRIVLO_BACKEND", announcing.baseUrl());
     Result result = run({"update"});
     QCOMPARE(result.exitCode, 0);
     QVERIFY2(result.out.startsWith("Scrivlo 999.0 is available (you have "), qPrintable(result.out));
@@ -345,11 +345,11 @@ void TestCommandLine::updateCheckAgainstTheServer()
     // --verbose, anywhere on the line, traces the requests (their address without its query).
     result = run({"update", "--verbose"});
     QCOMPARE(result.exitCode, 0);
-    QVERIFY2(result.err.contains(QStringLiteral("GET ") + announcing.baseURL()) && result.err.contains(" 200"),
+    QVERIFY2(result.err.contains(QStringLiteral("GET ") + announcing.baseUrl()) && result.err.contains(" 200"),
              qPrintable(result.err));
 
     ScrivloServer silent; // announces nothing
-    m_env.insert("SCRIVLO_BACKEND", silent.baseURL());
+    m_env.insert("SCRIVLO_BACKEND", silent.baseUrl());
     result = run({"update"});
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.err, QStringLiteral("Couldn't check for updates. Please try again later.\n"));

@@ -33,7 +33,7 @@ ScrivloServer::~ScrivloServer()
 
 void ScrivloServer::exportEnvironment() const
 {
-    qputenv("SCRIVLO_BACKEND", baseURL().toUtf8());
+    qputenv("SCRIVLO_BACKEND", baseUrl().toUtf8());
     qputenv("SCRIVLO_WEB_API_KEY", m_key.toUtf8());
     qputenv("SCRIVLO_PROJECT_ID", projectId().toUtf8());
     for (const char *name :

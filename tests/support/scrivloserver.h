@@ -15,8 +15,8 @@ public:
     ~ScrivloServer();
 
     [[nodiscard]] bool isRunning() const { return m_port != 0; }
-    [[nodiscard]] QString baseURL() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
-    [[nodiscard]] const QString &webAPIKey() const { return m_key; }
+    [[nodiscard]] QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    [[nodiscard]] const QString &webApiKey() const { return m_key; }
     [[nodiscard]] static QString projectId() { return QStringLiteral("test-project"); }
     // Sets the app's variables in this process.
     void exportEnvironment() const;
