@@ -250,9 +250,9 @@ void DesktopApp::buildTray()
 void DesktopApp::applyPresence()
 {
     AppSettings &settings = m_services.settings;
-    const auto showTray = [this] { m_tray->setVisible(m_services.settings.showMenuBarIcon()); };
+    const auto showTray = [this] { m_tray->setVisible(m_services.settings.showTrayIcon()); };
     const auto showInTaskbar = [this] {
-        const bool entry = m_services.settings.showInDock();
+        const bool entry = m_services.settings.showInTaskbar();
         m_sidebarView->setFlag(Qt::Tool, !entry);
         // The user's application stays in front.
         if (const auto &app = m_bridge.lastApp(); entry && app && m_platform.windows().isAlive(*app))
@@ -260,8 +260,8 @@ void DesktopApp::applyPresence()
     };
     showTray();
     showInTaskbar();
-    connect(&settings, &AppSettings::showMenuBarIconChanged, this, showTray, Qt::QueuedConnection);
-    connect(&settings, &AppSettings::showInDockChanged, this, showInTaskbar, Qt::QueuedConnection);
+    connect(&settings, &AppSettings::showTrayIconChanged, this, showTray, Qt::QueuedConnection);
+    connect(&settings, &AppSettings::showInTaskbarChanged, this, showInTaskbar, Qt::QueuedConnection);
 }
 
 QCoro::Task<> DesktopApp::didSignIn()
@@ -287,7 +287,7 @@ QJsonObject DesktopApp::handleLaunch(const QStringList &arguments)
     if (arguments.contains(QStringLiteral("--account-changed")))
         Log::detach(accountChanged(), "Taking up the changed account", lcApp());
     else if (!arguments.contains(QStringLiteral("--status")))
-        m_sidebar.show(m_services.settings.showInDock() ? QStringLiteral("dock") : QStringLiteral("reopen"));
+        m_sidebar.show(m_services.settings.showInTaskbar() ? QStringLiteral("dock") : QStringLiteral("reopen"));
     return state();
 }
 

@@ -25,8 +25,8 @@ class SecretStore;
     X(bool, analyticsEnabled, AnalyticsEnabled, "analyticsEnabled", true)                                              \
     X(QString, customBaseUrl, CustomBaseUrl, "customBaseURL", Config::routerUrl().toString())                          \
     X(bool, showEdgeTab, ShowEdgeTab, "showEdgeTab", true)                                                             \
-    X(bool, showMenuBarIcon, ShowMenuBarIcon, "showMenuBarIcon", true)                                                 \
-    X(bool, showInDock, ShowInDock, "showInDock", false)                                                               \
+    X(bool, showTrayIcon, ShowTrayIcon, "showMenuBarIcon", true)                                                       \
+    X(bool, showInTaskbar, ShowInTaskbar, "showInDock", false)                                                         \
     X(double, edgeTabOpacity, EdgeTabOpacity, "edgeTabOpacity", 0.35)                                                  \
     X(bool, welcomeSeen, WelcomeSeen, "welcomeSeen", false)                                                            \
     X(bool, showSelectionButton, ShowSelectionButton, "showSelectionButton", true)                                     \
@@ -48,8 +48,8 @@ class AppSettings : public QObject
     Q_PROPERTY(bool analyticsEnabled READ analyticsEnabled WRITE setAnalyticsEnabled NOTIFY analyticsEnabledChanged)
     Q_PROPERTY(QString customBaseUrl READ customBaseUrl WRITE setCustomBaseUrl NOTIFY customBaseUrlChanged)
     Q_PROPERTY(bool showEdgeTab READ showEdgeTab WRITE setShowEdgeTab NOTIFY showEdgeTabChanged)
-    Q_PROPERTY(bool showMenuBarIcon READ showMenuBarIcon WRITE setShowMenuBarIcon NOTIFY showMenuBarIconChanged)
-    Q_PROPERTY(bool showInDock READ showInDock WRITE setShowInDock NOTIFY showInDockChanged)
+    Q_PROPERTY(bool showTrayIcon READ showTrayIcon WRITE setShowTrayIcon NOTIFY showTrayIconChanged)
+    Q_PROPERTY(bool showInTaskbar READ showInTaskbar WRITE setShowInTaskbar NOTIFY showInTaskbarChanged)
     Q_PROPERTY(double edgeTabOpacity READ edgeTabOpacity WRITE setEdgeTabOpacity NOTIFY edgeTabOpacityChanged)
     Q_PROPERTY(bool welcomeSeen READ welcomeSeen WRITE setWelcomeSeen NOTIFY welcomeSeenChanged)
     Q_PROPERTY(bool showSelectionButton READ showSelectionButton WRITE setShowSelectionButton NOTIFY
@@ -117,8 +117,8 @@ Q_SIGNALS:
     void analyticsEnabledChanged();
     void customBaseUrlChanged();
     void showEdgeTabChanged();
-    void showMenuBarIconChanged();
-    void showInDockChanged();
+    void showTrayIconChanged();
+    void showInTaskbarChanged();
     void edgeTabOpacityChanged();
     void welcomeSeenChanged();
     void showSelectionButtonChanged();

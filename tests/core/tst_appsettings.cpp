@@ -86,8 +86,8 @@ void TestAppSettings::emptyStoreGivesDefaults()
     const auto settings = open();
     QCOMPARE(settings->provider(), Provider::Scrivlo);
     QVERIFY(settings->autoReplace() && settings->restoreClipboard() && settings->analyticsEnabled());
-    QVERIFY(settings->showEdgeTab() && settings->showMenuBarIcon() && settings->showSelectionButton());
-    QVERIFY(!settings->showInDock() && !settings->welcomeSeen() && !settings->tourDone());
+    QVERIFY(settings->showEdgeTab() && settings->showTrayIcon() && settings->showSelectionButton());
+    QVERIFY(!settings->showInTaskbar() && !settings->welcomeSeen() && !settings->tourDone());
     QVERIFY(settings->automaticallyChecksForUpdates() && settings->terminalClasses().isEmpty());
     QCOMPARE(settings->edgeTabOpacity(), 0.35);
     QCOMPARE(AppState(path()).edgeTabPosition(), 0.62);
@@ -105,11 +105,11 @@ void TestAppSettings::changesPersistAndNotify()
     {
         const auto settings = open();
         QSignalSpy provider(settings.get(), &AppSettings::providerChanged);
-        QSignalSpy dock(settings.get(), &AppSettings::showInDockChanged);
+        QSignalSpy dock(settings.get(), &AppSettings::showInTaskbarChanged);
         settings->setProvider(Provider::Gemini);
         settings->setProvider(Provider::Gemini); // no change, no signal
-        settings->setShowInDock(true);
-        settings->setShowMenuBarIcon(false);
+        settings->setShowInTaskbar(true);
+        settings->setShowTrayIcon(false);
         settings->setShowEdgeTab(false);
         settings->setCustomBaseUrl(QStringLiteral("http://localhost:11434/v1"));
         settings->setEdgeTabOpacity(0.05); // stored as given while running
@@ -122,7 +122,7 @@ void TestAppSettings::changesPersistAndNotify()
     }
     const auto reopened = open();
     QCOMPARE(reopened->provider(), Provider::Gemini);
-    QVERIFY(reopened->showInDock() && !reopened->showMenuBarIcon() && !reopened->showEdgeTab());
+    QVERIFY(reopened->showInTaskbar() && !reopened->showTrayIcon() && !reopened->showEdgeTab());
     QCOMPARE(reopened->customBaseUrl(), QStringLiteral("http://localhost:11434/v1"));
     QCOMPARE(reopened->edgeTabOpacity(), 0.15); // clamped at start-up
     QVERIFY(reopened->tourDone());
@@ -295,7 +295,7 @@ void TestAppSettings::readsAFileOfAnEarlierVersion()
     QCOMPARE(state.analyticsClientId(), QStringLiteral("123456789.1700000000"));
 
     // Writing one value keeps every other, known or not.
-    settings->setShowInDock(true);
+    settings->setShowInTaskbar(true);
     state.setMouseOpens(3);
     const QSettings raw(path(), QSettings::IniFormat);
     QCOMPARE(raw.allKeys().size(), 14);
@@ -336,11 +336,11 @@ void TestAppSettings::changesInTheFileAreAnnounced_data()
                                  << "false";
     QTest::newRow("showMenuBarIcon") << "showMenuBarIcon"
                                      << "false"
-                                     << "showMenuBarIcon"
+                                     << "showTrayIcon"
                                      << "false";
     QTest::newRow("showInDock") << "showInDock"
                                 << "true"
-                                << "showInDock"
+                                << "showInTaskbar"
                                 << "true";
     QTest::newRow("edgeTabOpacity") << "edgeTabOpacity"
                                     << "0.8"
@@ -402,17 +402,17 @@ void TestAppSettings::everyWayOfWritingTheFileIsSeen()
 {
     const QString file = m_dir->filePath(QStringLiteral("later/Scrivlo.conf")); // no folder yet
     AppSettings settings(m_secrets, file);
-    QSignalSpy dock(&settings, &AppSettings::showInDockChanged);
+    QSignalSpy dock(&settings, &AppSettings::showInTaskbarChanged);
     const auto writeSettings = [&](const char *key, const QVariant &value) {
         QSettings(file, QSettings::IniFormat).setValue(key, value); // a new file, renamed into place
     };
 
     writeSettings("showInDock", true);
     QTRY_COMPARE(dock.size(), 1);
-    QVERIFY(settings.showInDock());
+    QVERIFY(settings.showInTaskbar());
     writeSettings("showInDock", false); // the file that replaced the first one is watched too
     QTRY_COMPARE(dock.size(), 2);
-    QVERIFY(!settings.showInDock());
+    QVERIFY(!settings.showInTaskbar());
 
     QFile inPlace(file); // as an editor that overwrites the file itself
     QVERIFY(inPlace.open(QIODevice::Append));
@@ -424,7 +424,7 @@ void TestAppSettings::everyWayOfWritingTheFileIsSeen()
     QTRY_COMPARE(dock.size(), 3);
     QVERIFY(QFile::remove(file)); // removed: every value is its default again
     QTRY_COMPARE(dock.size(), 4);
-    QVERIFY(!settings.showInDock() && settings.showEdgeTab());
+    QVERIFY(!settings.showInTaskbar() && settings.showEdgeTab());
 }
 
 void TestAppSettings::ownChangesAreNotAnnouncedTwice()
