@@ -40,6 +40,11 @@ QString SidebarController::signInHint()
     return QStringLiteral("Sign in to run your prompts: scrivlo account signin");
 }
 
+QString SidebarController::hideLabel()
+{
+    return QStringLiteral("Hide sidebar (Ctrl+Alt+Space)");
+}
+
 QRect SidebarController::restingFrame(const QRect &available)
 {
     return {available.x() + available.width() - width - margin, available.y() + margin, width,

@@ -28,6 +28,7 @@ class SidebarController : public QObject, public QmlInstance<SidebarController>
     QML_SINGLETON
     Q_PROPERTY(bool visible READ isVisible NOTIFY visibleChanged)
     Q_PROPERTY(QString signInHint READ signInHint CONSTANT)
+    Q_PROPERTY(QString hideLabel READ hideLabel CONSTANT)
 
 public:
     static constexpr int width = 340;
@@ -55,6 +56,8 @@ public:
     [[nodiscard]] QWindow *panel() const { return m_panel; }
     // What the sidebar says while nobody is signed in.
     [[nodiscard]] static QString signInHint();
+    // The close button's name and help.
+    [[nodiscard]] static QString hideLabel();
 
     // Where the panel rests on a screen whose available area is `available`.
     [[nodiscard]] static QRect restingFrame(const QRect &available);

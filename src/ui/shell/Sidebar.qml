@@ -31,7 +31,9 @@ Rectangle {
             ToolButton {
                 text: "\u2715"
                 onClicked: SidebarController.hide()
-                Accessible.name: "Close"
+                Accessible.name: SidebarController.hideLabel
+                ToolTip.text: SidebarController.hideLabel
+                ToolTip.visible: hovered
             }
         }
 
@@ -96,7 +98,7 @@ Rectangle {
             Layout.fillWidth: true
 
             Label {
-                text: AppModel.outcome.promptTitle + (AppModel.outcome.replaced ? " · replaced" : "")
+                text: AppModel.outcome.promptTitle
                 font.weight: Font.DemiBold
                 Layout.fillWidth: true
             }
