@@ -4,6 +4,8 @@
 #include "app/services.h"
 #include "core/apperror.h"
 
+#include <QScopeGuard>
+
 namespace Commands {
 
 namespace {
@@ -109,9 +111,21 @@ QCoro::Task<int> run(Services &services, Io io, QStringList args)
         // Only the commands that act for the account touch its stored session.
         static const QStringList accountCommands{QStringLiteral("run"), QStringLiteral("prompts"),
                                                  QStringLiteral("stats"), QStringLiteral("account")};
+        if (!services.settings.setAsideNotice().isEmpty())
+            io.err << services.settings.setAsideNotice() << '\n';
+        // Not a failure of the command: its prompts are in the account, but the next start offline lacks them.
+        const QMetaObject::Connection cacheWarning = QObject::connect(
+            &services.prompts, &PromptStore::cacheWriteFailed, [&io](const QString &text) { io.err << text << '\n'; });
+        const auto disconnect = qScopeGuard([cacheWarning] { QObject::disconnect(cacheWarning); });
         if (accountCommands.contains(name))
             co_await services.auth.restore();
-        co_return co_await command->run(services, io, args);
+        const int status = co_await command->run(services, io, args);
+        // A change the settings file did not take is no change: said, and not a success.
+        if (status == 0 && !services.settings.writeError().isEmpty()) {
+            io.err << services.settings.writeError() << '\n';
+            co_return 1;
+        }
+        co_return status;
     } catch (const UsageError &error) {
         io.err << "scrivlo: " << error.message() << "\nUsage: " << error.usage() << '\n';
         co_return 2;

@@ -79,6 +79,10 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
         m_model.reset();
         m_windows.closeSettingsAndEditor();
     });
+    // What could not be kept on this computer is said where the user looks.
+    const auto tell = [this](const QString &text) { m_model.setNotice(Notice::error(text)); };
+    connect(&services.settings, &AppSettings::writeFailed, &m_model, tell);
+    connect(&services.prompts, &PromptStore::cacheWriteFailed, &m_model, tell);
 
     exposeToViews();
 
@@ -215,6 +219,10 @@ QCoro::Task<> DesktopApp::launch(bool showRequested)
         m_model.setNotice(Notice::info(QStringLiteral(
             "Your desktop has no system tray, so Scrivlo lives in this sidebar. Press Ctrl+Alt+Space in any app to "
             "show or hide it.")));
+    }
+    if (const QString notice = m_services.settings.setAsideNotice(); !notice.isEmpty()) {
+        m_sidebar.show(QStringLiteral("other"));
+        m_model.setNotice(Notice::error(notice));
     }
     m_launched = true;
 }

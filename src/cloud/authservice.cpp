@@ -71,8 +71,17 @@ AuthService::AuthService(AppState &state, SecretStore &secrets, QObject *parent)
 
 QCoro::Task<> AuthService::restore()
 {
-    const auto refreshToken = co_await m_secrets.get(kRefreshKey);
-    if (!refreshToken || refreshToken->isEmpty())
+    bool sessionStored = false;
+    try {
+        const std::optional<QString> refreshToken = co_await m_secrets.get(kRefreshKey);
+        sessionStored = refreshToken && !refreshToken->isEmpty();
+    } catch (const AppError &error) {
+        // Locked or unavailable says nothing about the session: the stored user stays signed in, and the
+        // keyring is asked again when a token is needed (it is often unlocked just after login).
+        Log::swallowed(error, "Reading the session from the keyring", lcCloud());
+        sessionStored = true;
+    }
+    if (!sessionStored)
         co_return;
     if (auto user = AuthUser::fromJson(m_state.authUser())) {
         m_user = std::move(user);
@@ -119,15 +128,28 @@ QCoro::Task<> AuthService::storeTokens(QJsonObject response)
 {
     if (const auto idToken = Json::string(response, u"idToken"))
         m_idToken = *idToken;
-    if (const auto refreshToken = Json::string(response, u"refreshToken"))
-        co_await m_secrets.set(*refreshToken, kRefreshKey);
+    if (const auto refreshToken = Json::string(response, u"refreshToken")) {
+        const bool stored = co_await m_secrets.set(*refreshToken, kRefreshKey);
+        if (!stored) {
+            // A session that would be gone at the next start is no sign-in: say so now.
+            m_idToken.clear();
+            throw message("No secure storage is available, so Scrivlo can't keep you signed in. Install or unlock "
+                          "a keyring such as GNOME Keyring or KWallet, then try again.");
+        }
+    }
     m_expiry = m_now().addSecs(lifetime(response, u"expiresIn"));
 }
 
 QCoro::Task<bool> AuthService::reload()
 {
     m_state.reload();
-    const auto refreshToken = co_await m_secrets.get(kRefreshKey);
+    std::optional<QString> refreshToken;
+    try {
+        refreshToken = co_await m_secrets.get(kRefreshKey);
+    } catch (const AppError &error) {
+        Log::swallowed(error, "Reading the session from the keyring", lcCloud());
+        co_return false; // nothing known: the session stays as it is
+    }
     std::optional<AuthUser> stored;
     if (refreshToken && !refreshToken->isEmpty())
         stored = AuthUser::fromJson(m_state.authUser());

@@ -1,6 +1,8 @@
 #include "cloud/keychain.h"
 
+#include "core/apperror.h"
 #include "core/config.h"
+#include "core/log.h"
 
 #include <QCoro/QCoroSignal>
 #include <QTimer>
@@ -10,29 +12,39 @@
 
 namespace {
 
-// A locked keyring may ask the user to unlock it; past this the operation counts as failed.
-constexpr std::chrono::seconds kJobLimit{60};
+constexpr std::chrono::seconds kDefaultLimit{60};
+
+std::chrono::milliseconds limitFromEnvironment()
+{
+    bool ok = false;
+    const double seconds = qEnvironmentVariable("SCRIVLO_KEYRING_TIMEOUT").toDouble(&ok);
+    if (ok && seconds > 0 && seconds <= 3600)
+        return std::chrono::milliseconds(qRound64(seconds * 1000));
+    return kDefaultLimit;
+}
+
+} // namespace
+
+Keychain::Keychain(QString service, std::optional<std::chrono::milliseconds> limit)
+    : m_service(service.isEmpty() ? Config::appId() : std::move(service))
+    , m_limit(limit.value_or(limitFromEnvironment()))
+{ }
 
 // Runs a job to its end. Returns false when it did not finish in time; the job then deletes itself later.
-QCoro::Task<bool> finish(QKeychain::Job *job)
+QCoro::Task<bool> Keychain::finish(QKeychain::Job *job) const
 {
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
     // Started from the event loop, so that a job failing at once still finds us listening.
     QTimer::singleShot(0, job, &QKeychain::Job::start);
-    const auto finished = co_await qCoro(job, &QKeychain::Job::finished, kJobLimit);
+    const auto finished = co_await qCoro(job, &QKeychain::Job::finished, m_limit);
     if (!finished) {
+        qCDebug(lcCloud) << "The keyring did not answer within" << m_limit.count() << "ms (locked?)";
         job->setAutoDelete(true);
         co_return false;
     }
     co_return true;
 }
-
-} // namespace
-
-Keychain::Keychain(QString service)
-    : m_service(service.isEmpty() ? Config::appId() : std::move(service))
-{ }
 
 QCoro::Task<std::optional<QString>> Keychain::get(QString name)
 {
@@ -40,11 +52,17 @@ QCoro::Task<std::optional<QString>> Keychain::get(QString name)
     job->setKey(name);
     const bool finished = co_await finish(job); // not inside the if: GCC 12 miscompiles that
     if (!finished)
-        co_return std::nullopt;
+        throw AppError::message(unavailableText());
+    const QKeychain::Error error = job->error();
     std::optional<QString> value;
-    if (job->error() == QKeychain::NoError)
+    if (error == QKeychain::NoError)
         value = job->textData();
+    else if (error != QKeychain::EntryNotFound)
+        qCDebug(lcCloud).noquote() << "Reading from the keyring failed:" << job->errorString();
     delete job;
+    // Only "no such item" means there is none; anything else says nothing about the item.
+    if (error != QKeychain::NoError && error != QKeychain::EntryNotFound)
+        throw AppError::message(unavailableText());
     co_return value;
 }
 

@@ -5,18 +5,20 @@
 #include "core/apperror.h"
 #include "core/defaultprompts.h"
 #include "core/log.h"
+#include "core/safefile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
 
 namespace {
+
+// Thousands of prompts fit in far less; a larger file is not Scrivlo's cache and is not read.
+constexpr qint64 kMaxCacheSize = 8 * 1024 * 1024;
 
 void sortByOrder(QList<Prompt> &prompts)
 {
@@ -181,31 +183,27 @@ QString PromptStore::cachePath(const QString &uid)
         + uid + QStringLiteral(".json");
 }
 
-void PromptStore::writeCache() const
+void PromptStore::writeCache()
 {
     if (!m_auth.isSignedIn() || !Firestore::isSafePath(m_auth.user()->uid))
         return; // the uid becomes part of a file name: only plain ids do
-    const QString path = cachePath(m_auth.user()->uid);
-    QDir().mkpath(QFileInfo(path).absolutePath());
     QJsonArray array;
     for (const Prompt &prompt : m_prompts)
         array.append(prompt.toJson());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QJsonDocument(array).toJson(QJsonDocument::Compact));
-    file.commit();
+    if (!SafeFile::write(cachePath(m_auth.user()->uid), QJsonDocument(array).toJson(QJsonDocument::Compact)))
+        Q_EMIT cacheWriteFailed(QStringLiteral(
+            "Couldn't save your prompts on this computer. Check that the disk has space; your prompts are safe in "
+            "your account."));
 }
 
 void PromptStore::loadCache()
 {
     if (!m_auth.isSignedIn() || !Firestore::isSafePath(m_auth.user()->uid))
         return;
-    QFile file(cachePath(m_auth.user()->uid));
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> cached = SafeFile::read(cachePath(m_auth.user()->uid), kMaxCacheSize);
+    if (!cached)
         return;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QJsonDocument document = QJsonDocument::fromJson(*cached);
     if (!document.isArray())
         return;
     QList<Prompt> list;

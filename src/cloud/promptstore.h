@@ -50,13 +50,15 @@ Q_SIGNALS:
     void promptsChanged();
     void isLoadingChanged();
     void errorMessageChanged();
+    // The list could not be saved on this computer (a full disk, a read-only folder): the old cache stays.
+    void cacheWriteFailed(const QString &text);
 
 private:
     [[nodiscard]] QString collection() const;
     void setPrompts(QList<Prompt> prompts);
     void setLoading(bool loading);
     void setError(const QString &message);
-    void writeCache() const;
+    void writeCache();
     [[nodiscard]] QCoro::Task<> writeOrders(Prompt first, Prompt second);
 
     AuthService &m_auth;

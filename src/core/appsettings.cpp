@@ -3,9 +3,14 @@
 #include "core/apperror.h"
 #include "core/config.h"
 #include "core/filechangewatcher.h"
+#include "core/log.h"
 #include "core/secretstore.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cmath>
@@ -102,7 +107,9 @@ struct Codec<QStringList>
 AppSettings::AppSettings(SecretStore &secrets, const QString &filePath, QObject *parent)
     : QObject(parent)
     , m_secrets(secrets)
-    , m_store(filePath.isEmpty() ? defaultFilePath() : filePath, QSettings::IniFormat)
+    , m_path(filePath.isEmpty() ? defaultFilePath() : filePath)
+    , m_setAsideNotice(setAsideIfUnreadable(m_path))
+    , m_store(m_path, QSettings::IniFormat)
     , m_stored(readStored())
     , m_models(readModels())
     , m_watcher(std::make_unique<FileChangeWatcher>(m_store.fileName()))
@@ -155,6 +162,51 @@ void AppSettings::write(const QString &key, const QVariant &value)
 {
     m_store.setValue(key, value);
     m_store.sync(); // persisted before the setter returns
+    checkWritten();
+}
+
+void AppSettings::checkWritten()
+{
+    if (m_store.status() == QSettings::NoError) {
+        m_writeError.clear();
+        return;
+    }
+    m_writeError = QStringLiteral("Couldn't save your settings: %1 can't be written. Check that the disk has "
+                                  "space and that the file and its folder are yours to write.")
+                       .arg(QDir::toNativeSeparators(m_path));
+    qCDebug(lcCore).noquote() << "Writing the settings file failed:" << m_store.status();
+    Q_EMIT writeFailed(m_writeError);
+}
+
+QString AppSettings::setAsideIfUnreadable(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    bool readable = file.size() <= maxFileSize && file.open(QIODevice::ReadOnly);
+    if (readable) {
+        const QByteArray content = file.readAll();
+        file.close();
+        // Scrivlo writes UTF-8 text; NUL bytes or invalid UTF-8 mean something else wrote here.
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        (void)QString(utf8(content)); // decoded only to learn whether it is UTF-8
+        readable = !content.contains('\0') && !utf8.hasError();
+        if (readable)
+            readable = QSettings(path, QSettings::IniFormat).status() == QSettings::NoError;
+    }
+    if (readable)
+        return {};
+    const QString aside = path + QStringLiteral(".unreadable-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (!QFile::rename(path, aside)) {
+        qCDebug(lcCore) << "An unreadable settings file could not be put aside";
+        return QStringLiteral("Your settings file %1 can't be read, and Scrivlo couldn't put it aside. Scrivlo "
+                              "uses its default settings for now.")
+            .arg(QDir::toNativeSeparators(path));
+    }
+    return QStringLiteral("Your settings file couldn't be read, so Scrivlo put it aside as %1 and started with "
+                          "default settings.")
+        .arg(QDir::toNativeSeparators(aside));
 }
 
 template<typename T>
@@ -173,6 +225,7 @@ void AppSettings::reset(T Values::*field, const QString &key, void (AppSettings:
 {
     m_store.remove(key);
     m_store.sync();
+    checkWritten();
     const T fallback = defaults().*field;
     m_stored.*field = fallback;
     if (m_values.*field == fallback)

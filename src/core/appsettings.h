@@ -103,6 +103,14 @@ public:
     // Reads the file again and announces each value that changed. Called by itself when the file changes.
     void reload();
 
+    // What went wrong with the settings file, for the user, or empty: a file that could not be read was put
+    // aside at start-up (setAsideNotice), or the last change could not be written (writeError, announced by
+    // writeFailed). A change that was not written stays in effect until Scrivlo quits.
+    [[nodiscard]] QString setAsideNotice() const { return m_setAsideNotice; }
+    [[nodiscard]] QString writeError() const { return m_writeError; }
+    // Larger than any settings file Scrivlo writes: a file past it is not read but put aside.
+    static constexpr qint64 maxFileSize = 1024 * 1024;
+
     // The preferences as text, for the command line: their keys in the file, in table order, booleans as
     // true/false, lists joined by ", ". setText answers false for an unknown key or a value of the wrong
     // type, changing nothing.
@@ -127,6 +135,7 @@ Q_SIGNALS:
     void terminalClassesChanged();
     void keyVersionChanged();
     void modelChanged(Provider provider);
+    void writeFailed(const QString &text);
 
 private:
     struct Values
@@ -144,8 +153,16 @@ private:
     template<typename T>
     void reset(T Values::*field, const QString &key, void (AppSettings::*changed)());
     void write(const QString &key, const QVariant &value);
+    // After a write: a store that could not save it is reported.
+    void checkWritten();
+    // A settings file that cannot be read (too large, not text, not INI) is renamed aside, so that it
+    // neither slows every start nor is kept and grown; the notice for the user, or empty.
+    [[nodiscard]] static QString setAsideIfUnreadable(const QString &path);
 
     SecretStore &m_secrets;
+    QString m_path;
+    QString m_setAsideNotice;
+    QString m_writeError;
     mutable QSettings m_store;
     Values m_values; // as the app sees them
     Values m_stored; // as last read from or written to the file, before clamping

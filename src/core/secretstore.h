@@ -12,10 +12,18 @@ class SecretStore
 public:
     virtual ~SecretStore() = default;
 
-    // The stored value, or nothing when the item is absent or the store cannot be reached.
+    // The stored value, or nothing when the item is absent. Throws AppError (unavailableText()) when the
+    // store cannot be reached or stays locked: that says nothing about the item, so callers must not take
+    // it for "no key" or "signed out".
     [[nodiscard]] virtual QCoro::Task<std::optional<QString>> get(QString name) = 0;
 
     // Removes the item, then stores `value` when it is present and not empty. Returns false when the store
     // could not be reached, so that the caller can tell the user instead of losing the secret silently.
     [[nodiscard]] virtual QCoro::Task<bool> set(std::optional<QString> value, QString name) = 0;
+
+    [[nodiscard]] static QString unavailableText()
+    {
+        return QStringLiteral("Your system keyring is locked or unavailable, so Scrivlo can't read what it keeps "
+                              "there. Unlock it (or start GNOME Keyring or KWallet) and try again.");
+    }
 };

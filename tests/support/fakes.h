@@ -8,7 +8,7 @@
 
 namespace TestSupport {
 
-// Secrets in memory; `reachable` false behaves like a missing Secret Service.
+// Secrets in memory; `reachable` false behaves like a missing or locked Secret Service.
 class MemorySecretStore : public SecretStore
 {
 public:
@@ -18,7 +18,9 @@ public:
 
     QCoro::Task<std::optional<QString>> get(QString name) override
     {
-        if (!reachable || !items.contains(name))
+        if (!reachable)
+            throw AppError::message(unavailableText());
+        if (!items.contains(name))
             co_return std::nullopt;
         co_return items.value(name);
     }
