@@ -3,6 +3,7 @@
 #include "crypto.h"
 #include "documents.h"
 #include "hosted.h"
+#include "httpserver.h"
 #include "identity.h"
 #include "phone.h"
 #include "router.h"
@@ -13,7 +14,6 @@
 #include <cstdio>
 #include <curl/curl.h>
 #include <httplib.h>
-#include <sys/socket.h>
 #include <thread>
 
 #ifndef SCRIVLO_SERVER_VERSION
@@ -78,48 +78,29 @@ int main(int argc, char **argv)
         api::send(response, 200, {{"status", "ok"}});
     });
 
-    httplib::Server http;
-    http.set_payload_max_length(config.maxBodyBytes);
-    http.set_tcp_nodelay(true);
-    // A worker serves one kept-alive connection at a time, so the pool bounds the open connections served.
-    http.new_task_queue = [threads = config.threads] { return new httplib::ThreadPool(threads); };
-    http.set_read_timeout(30);
-    http.set_write_timeout(30);
-    const auto dispatch = [&router](const httplib::Request &request, httplib::Response &response) {
-        router.dispatch(request, response);
-    };
-    http.Get(".*", dispatch)
-        .Post(".*", dispatch)
-        .Patch(".*", dispatch)
-        .Delete(".*", dispatch)
-        .Put(".*", dispatch)
-        .Options(".*", dispatch);
-    // Errors httplib answers by itself (oversize bodies, unparsable requests) get the service's shape too.
-    http.set_error_handler([](const httplib::Request &, httplib::Response &response) {
-        if (response.body.empty())
-            api::sendError(
-                response,
-                ApiError(response.status, response.status == 413 ? "Request body too large." : "Bad request."));
-    });
-    http.set_exception_handler([](const httplib::Request &, httplib::Response &response, std::exception_ptr) {
-        api::sendError(response, ApiError(500, "Internal error."));
-    });
-
-    // The library listens with a backlog of 5, which drops connections of a burst of clients; keep the
-    // listening socket so that its backlog can be raised once it is bound.
-    int listener = -1;
-    http.set_socket_options([&listener](int socket) {
-        const int on = 1;
-        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        listener = socket;
-    });
-    const int port = config.port == 0 ? http.bind_to_any_port(config.host) : config.port;
-    if (port <= 0 || (config.port != 0 && !http.bind_to_port(config.host, config.port))) {
-        std::fprintf(stderr, "scrivlo-server: cannot listen on %s:%d\n", config.host.c_str(), config.port);
+    HttpServer::Options options;
+    options.host = config.host;
+    options.port = config.port;
+    options.workers = config.threads;
+    options.maxBodyBytes = config.maxBodyBytes;
+    options.requestTimeoutMs = config.requestTimeoutSeconds * 1000;
+    options.maxConnections = config.maxConnections;
+    options.maxConnectionsPerAddress = config.maxConnectionsPerAddress;
+    options.trustedProxies = config.trustedProxies;
+    HttpServer http(
+        options, [&router](const httplib::Request &request, httplib::Response &response) {
+            router.dispatch(request, response);
+        },
+        [](httplib::Response &response, int status, const std::string &message) {
+            api::sendError(response, ApiError(status, message));
+        });
+    std::string error;
+    const int port = http.bind(error);
+    if (port <= 0) {
+        std::fprintf(stderr, "scrivlo-server: cannot listen on %s:%d: %s\n", config.host.c_str(), config.port,
+                     error.c_str());
         return 1;
     }
-    if (listener >= 0)
-        ::listen(listener, SOMAXCONN);
     std::printf("scrivlo-server listening on http://%s:%d\n", config.host.c_str(), port);
     std::printf("web API key: %s\n", config.webAPIKey.c_str());
     std::printf("project id: %s\n", config.projectId.c_str());
@@ -130,7 +111,7 @@ int main(int argc, char **argv)
         sigwait(&signals, &received);
         http.stop();
     });
-    http.listen_after_bind();
+    http.run();
     if (stopper.joinable()) {
         pthread_kill(stopper.native_handle(), SIGTERM);
         stopper.join();

@@ -1,6 +1,7 @@
 #include "serverconfig.h"
 
 #include "crypto.h"
+#include "trustedproxies.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -90,6 +91,14 @@ std::optional<std::string> ServerConfig::parse(const std::vector<std::string> &a
         upstreamKey = v;
     if (const auto v = env("SCRIVLO_UPSTREAM_KEY_FILE"); !v.empty())
         upstreamKeyFile = v;
+    if (const auto v = env("SCRIVLO_TRUSTED_PROXIES"); !v.empty()) {
+        for (size_t start = 0; start <= v.size();) {
+            const size_t comma = std::min(v.find(',', start), v.size());
+            if (const auto proxy = trimmed(v.substr(start, comma - start)); !proxy.empty())
+                trustedProxies.push_back(proxy);
+            start = comma + 1;
+        }
+    }
     smtpUser = env("SCRIVLO_SMTP_USER");
     smtpPassword = env("SCRIVLO_SMTP_PASSWORD");
 
@@ -103,6 +112,14 @@ std::optional<std::string> ServerConfig::parse(const std::vector<std::string> &a
         {"--public-url", [&](const std::string &v) { publicURL = v; }},
         {"--max-body", [&](const std::string &v) { maxBodyBytes = number(v); }},
         {"--threads", [&](const std::string &v) { threads = number(v); }},
+        {"--request-timeout",
+         [&](const std::string &v) { requestTimeoutSeconds = int(std::min<unsigned long long>(number(v), 3600)); }},
+        {"--max-connections", [&](const std::string &v) { maxConnections = number(v); }},
+        {"--max-connections-per-address", [&](const std::string &v) { maxConnectionsPerAddress = number(v); }},
+        {"--trusted-proxy", [&](const std::string &v) { trustedProxies.push_back(v); }},
+        {"--max-upstream-calls", [&](const std::string &v) { maxUpstreamCalls = number(v); }},
+        {"--signups-per-hour",
+         [&](const std::string &v) { signupsPerHour = int(std::min<unsigned long long>(number(v), 1000000)); }},
         {"--smtp-url", [&](const std::string &v) { smtpURL = v; }},
         {"--mail-from", [&](const std::string &v) { mailFrom = v; }},
         {"--daily-allowance",
@@ -146,6 +163,13 @@ std::optional<std::string> ServerConfig::parse(const std::vector<std::string> &a
         return "--upstream-url must start with http:// or https://";
     if (threads < 2 || threads > 1024)
         return "--threads must be from 2 to 1024";
+    if (requestTimeoutSeconds < 1)
+        return "--request-timeout must be at least 1 second";
+    if (maxConnections < 16 || maxConnectionsPerAddress < 1 || maxUpstreamCalls < 1)
+        return "--max-connections must be at least 16, and the per-address and upstream limits at least 1";
+    for (const std::string &proxy : trustedProxies)
+        if (!TrustedProxies::normalize(proxy))
+            return "--trusted-proxy needs an IP address, not \"" + proxy + "\"";
     return std::nullopt;
 }
 
@@ -188,7 +212,17 @@ Scrivlo's own server: accounts, secure tokens and documents for the Scrivlo app.
   --signing-key-file FILE   secret key that signs identity tokens (default: generated into the data folder)
   --public-url URL          address users reach this server at, for password-reset links
   --max-body BYTES          largest request body accepted (default 1048576)
-  --threads N               worker threads, each serving one connection at a time (default 64)
+  --threads N               worker threads that run requests (default 64); connections wait for a
+                            worker only once their whole request has arrived
+  --request-timeout SECONDS time a client has to send a whole request head and body (default 15)
+  --max-connections N       open connections at once (default 4096)
+  --max-connections-per-address N
+                            open connections from one client address (default 256; trusted proxies
+                            are not limited)
+  --trusted-proxy ADDRESS   a reverse proxy in front of this server (repeatable): for its requests the
+                            client address comes from X-Forwarded-For, for the limits kept per address
+  --max-upstream-calls N    hosted runs waiting on the model at once; more are told to retry (default 16)
+  --signups-per-hour N      new accounts per client address and hour (default 30)
   --smtp-url URL            SMTP relay for password-reset mail (smtp://host:587 or smtps://host:465);
                             without one, mail waits in DATA/outbox for the operator
   --mail-from ADDRESS       sender of that mail (default "Scrivlo <no-reply@localhost>")
@@ -207,7 +241,7 @@ Scrivlo's own server: accounts, secure tokens and documents for the Scrivlo app.
 Each option can also come from the environment: SCRIVLO_LISTEN, SCRIVLO_DATA, SCRIVLO_WEB_API_KEY,
 SCRIVLO_PROJECT_ID, SCRIVLO_SIGNING_KEY (the key itself) or SCRIVLO_SIGNING_KEY_FILE, SCRIVLO_PUBLIC_URL,
 SCRIVLO_SMTP_URL, SCRIVLO_MAIL_FROM, SCRIVLO_UPSTREAM_URL, SCRIVLO_UPSTREAM_MODEL,
-SCRIVLO_UPSTREAM_KEY_FILE, SCRIVLO_DATABASE_URL; secrets only from the environment: SCRIVLO_SMTP_USER, SCRIVLO_SMTP_PASSWORD
+SCRIVLO_UPSTREAM_KEY_FILE, SCRIVLO_DATABASE_URL, SCRIVLO_TRUSTED_PROXIES (comma-separated); secrets only from the environment: SCRIVLO_SMTP_USER, SCRIVLO_SMTP_PASSWORD
 and SCRIVLO_UPSTREAM_KEY.
 Serve it behind a reverse proxy that terminates TLS.
 )";

@@ -18,6 +18,12 @@ struct ServerConfig
     std::string publicURL; // where users reach this server (password-reset links); default from host:port
     size_t maxBodyBytes = 1 << 20;
     size_t threads = 64;
+    int requestTimeoutSeconds = 15; // for a whole request head and body
+    size_t maxConnections = 4096;
+    size_t maxConnectionsPerAddress = 256;
+    std::vector<std::string> trustedProxies; // reverse proxies whose X-Forwarded-For names the client
+    size_t maxUpstreamCalls = 16; // hosted runs waiting on the model at once; more are answered 503
+    int signupsPerHour = 30; // new accounts per client address and hour
     std::string smtpURL; // empty: reset mails wait in the outbox folder
     std::string mailFrom = "Scrivlo <no-reply@localhost>";
     std::string smtpUser; // from the environment only, like every secret
