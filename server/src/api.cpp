@@ -1,6 +1,7 @@
 #include "api.h"
 
 #include <chrono>
+#include <string_view>
 #include <ctime>
 
 namespace {
@@ -24,10 +25,12 @@ std::string statusName(int code)
         return "PAYLOAD_TOO_LARGE";
     case 429:
         return "RESOURCE_EXHAUSTED";
+    case 408:
+        return "DEADLINE_EXCEEDED";
     case 503:
         return "UNAVAILABLE";
     default:
-        return "INTERNAL";
+        return code >= 400 && code < 500 ? "INVALID_ARGUMENT" : "INTERNAL";
     }
 }
 
@@ -62,12 +65,53 @@ void sendError(httplib::Response &response, const ApiError &error)
     send(response, error.code(), error.body());
 }
 
+bool depthWithin(std::string_view text, int maxDepth)
+{
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth)
+                return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+json parseJson(std::string_view text)
+{
+    if (!depthWithin(text, kMaxJsonDepth))
+        return json(json::value_t::discarded);
+    return json::parse(text, nullptr, false);
+}
+
 json parseObject(const httplib::Request &request)
 {
+    if (!depthWithin(request.body, kMaxJsonDepth))
+        throw ApiError(400, "Invalid JSON payload received. It nests too deeply.");
     json body = json::parse(request.body, nullptr, false);
     if (body.is_discarded() || !body.is_object())
         throw ApiError(400, "Invalid JSON payload received. Expected an object.");
     return body;
+}
+
+const json &member(const json &value, const char *key)
+{
+    static const json null;
+    if (!value.is_object())
+        return null;
+    const auto found = value.find(key);
+    return found == value.end() ? null : *found;
 }
 
 int64_t nowSeconds()

@@ -353,14 +353,18 @@ void Documents::commit(const std::string &uid, const httplib::Request &request, 
         checkAccess(next.target, uid, true);
 
         if (const auto mask = write.find("updateMask"); mask != write.end()) {
-            const json paths = mask->value("fieldPaths", json::array());
-            if (!paths.is_array()
+            const json &listed = api::member(*mask, "fieldPaths");
+            const json paths = listed.is_null() ? json::array() : listed;
+            if (!mask->is_object() || !paths.is_array()
                 || !std::all_of(paths.begin(), paths.end(), [](const json &p) { return p.is_string(); }))
                 throw ApiError(400, "updateMask.fieldPaths must be a list of names.");
             next.mask = maskPaths(paths.get<std::vector<std::string>>());
         }
-        for (const json &transform : write.value("updateTransforms", json::array())) {
-            const json path = transform.value("fieldPath", json());
+        const json &transforms = api::member(write, "updateTransforms");
+        if (!transforms.is_null() && !transforms.is_array())
+            throw ApiError(400, "updateTransforms must be a list.");
+        for (const json &transform : transforms.is_array() ? transforms : json::array()) {
+            const json &path = api::member(transform, "fieldPath");
             if (!path.is_string() || !transform.contains("increment"))
                 throw ApiError(400, "Only increment transforms with a fieldPath are supported.");
             maskPaths({path.get<std::string>()});
@@ -444,9 +448,9 @@ void Documents::runQuery(const Resource &resource, const httplib::Request &reque
     std::string field, op;
     json bound;
     if (const auto where = query.find("where"); where != query.end()) {
-        const json filter = where->value("fieldFilter", json());
-        if (!filter.is_object() || !filter.value("field", json::object()).value("fieldPath", json()).is_string()
-            || !filter.value("op", json()).is_string())
+        const json &filter = api::member(*where, "fieldFilter");
+        if (!api::member(api::member(filter, "field"), "fieldPath").is_string()
+            || !api::member(filter, "op").is_string())
             throw ApiError(400, "Only a single fieldFilter is supported.");
         field = filter["field"]["fieldPath"].get<std::string>();
         op = filter["op"].get<std::string>();

@@ -99,8 +99,8 @@ void Hosted::count(const std::string &uid, const std::string &day, int64_t token
 void Hosted::run(const httplib::Request &request, httplib::Response &response)
 {
     const std::string uid = m_context.authenticate(request);
-    const json body = json::parse(request.body, nullptr, false);
-    if (!body.is_object() || !body.value("instruction", json()).is_string() || !body.value("text", json()).is_string())
+    const json body = api::parseJson(request.body);
+    if (!api::member(body, "instruction").is_string() || !api::member(body, "text").is_string())
         return fail(response, 400, "A run needs an instruction and a text.");
     const std::string instruction = body["instruction"].get<std::string>();
     const std::string text = body["text"].get<std::string>();
@@ -146,8 +146,8 @@ void Hosted::track(const httplib::Request &request, httplib::Response &response)
                                                      "provider",    "tokens", "seconds_saved", "duration_ms",
                                                      "input_words", "step",   "result"};
     static const std::vector<std::string> properties{"app_version", "os_version", "ai_provider", "platform"};
-    const json body = json::parse(request.body, nullptr, false);
-    const json events = body.is_object() ? body.value("events", json()) : json();
+    const json body = api::parseJson(request.body);
+    const json &events = api::member(body, "events");
     if (!events.is_array() || events.size() != 1 || !events[0].is_object()
         || !events[0].value("name", json()).is_string()
         || !std::regex_match(events[0]["name"].get<std::string>(), eventName))

@@ -201,7 +201,7 @@ void update(ServerContext &context, const httplib::Request &request, httplib::Re
                 {"localId", account->uid},
                 {"email", account->email},
                 {"displayName", account->displayName}};
-    if (body.value("returnSecureToken", false))
+    if (api::member(body, "returnSecureToken") == true)
         answer.update(sessionFields(context, *account));
     api::send(response, 200, answer);
 }

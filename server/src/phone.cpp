@@ -73,17 +73,18 @@ void runShortcut(ServerContext &context, Hosted &hosted, const httplib::Request 
         return Hosted::fail(response, 401, kInvalidKey);
     const std::string uid = key.text(0);
 
-    const json body = json::parse(request.body, nullptr, false);
-    if (!body.is_object() || !body.value("prompt", json()).is_string() || !body.value("text", json()).is_string())
+    const json body = api::parseJson(request.body);
+    if (!api::member(body, "prompt").is_string() || !api::member(body, "text").is_string())
         return Hosted::fail(response, 400, "A run needs a prompt and a text.");
     const std::string wanted = lower(body["prompt"].get<std::string>());
 
     auto prompts = context.db.prepare("SELECT fields FROM documents WHERE parent = ? ORDER BY id");
     prompts.bind(1, "users/" + uid + "/prompts");
     while (prompts.step()) {
-        const json fields = json::parse(prompts.text(0), nullptr, false);
+        const json fields = api::parseJson(prompts.text(0));
+        // Prompts of the user's own have no template key, and any field may be missing or of another kind.
         const auto text = [&fields](const char *name) {
-            const json value = fields.is_object() ? fields.value(name, json()).value("stringValue", json()) : json();
+            const json &value = api::member(api::member(fields, name), "stringValue");
             return value.is_string() ? value.get<std::string>() : std::string();
         };
         if (!text("instruction").empty() && (lower(text("title")) == wanted || text("templateKey") == wanted))

@@ -30,6 +30,9 @@ void Router::dispatch(const httplib::Request &request, httplib::Response &respon
             route.handler(request, response);
         } catch (const ApiError &error) {
             api::sendError(response, error);
+        } catch (const json::exception &) {
+            // A value of an unexpected type in the request that a handler did not check for.
+            api::sendError(response, ApiError(400, "Invalid JSON payload received. A value has the wrong type."));
         } catch (const std::exception &error) {
             std::fprintf(stderr, "scrivlo-server: %s %s failed: %s\n", request.method.c_str(), path.c_str(),
                          error.what());

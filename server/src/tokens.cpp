@@ -2,9 +2,7 @@
 
 #include "crypto.h"
 
-#include <nlohmann/json.hpp>
-
-using json = nlohmann::json;
+#include "api.h"
 
 TokenSigner::TokenSigner(std::string key, std::string projectId)
     : m_key(std::move(key))
@@ -44,13 +42,11 @@ std::optional<TokenSigner::Claims> TokenSigner::verify(const std::string &token,
     if (!crypto::fromBase64url(std::string_view(token).substr(0, first), headerText)
         || !crypto::fromBase64url(std::string_view(token).substr(first + 1, second - first - 1), payloadText))
         return std::nullopt;
-    const json header = json::parse(headerText, nullptr, false);
-    const json payload = json::parse(payloadText, nullptr, false);
-    if (!header.is_object() || header.value("alg", "") != "HS256" || !payload.is_object())
-        return std::nullopt;
-    if (payload.value("aud", "") != m_projectId || !payload.contains("sub") || !payload["sub"].is_string()
-        || !payload.contains("exp") || !payload["exp"].is_number_integer() || !payload.contains("iat")
-        || !payload["iat"].is_number_integer())
+    const json header = api::parseJson(headerText);
+    const json payload = api::parseJson(payloadText);
+    if (api::member(header, "alg") != "HS256" || api::member(payload, "aud") != m_projectId
+        || !api::member(payload, "sub").is_string() || !api::member(payload, "exp").is_number_integer()
+        || !api::member(payload, "iat").is_number_integer())
         return std::nullopt;
     Claims claims{payload["sub"].get<std::string>(), payload["iat"].get<int64_t>(), payload["exp"].get<int64_t>()};
     if (claims.expiresAt <= now || claims.uid.empty())

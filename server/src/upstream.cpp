@@ -2,10 +2,9 @@
 
 #include "core/runprompt.h"
 
-#include <httplib.h>
-#include <nlohmann/json.hpp>
+#include "api.h"
 
-using json = nlohmann::json;
+#include <httplib.h>
 
 Upstream::Upstream(std::string baseURL, std::string model, std::string key)
     : m_model(std::move(model))
@@ -40,19 +39,18 @@ std::optional<Upstream::Answer> Upstream::run(const std::string &instruction, co
                                     body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
     if (!result || result->status < 200 || result->status >= 300)
         return std::nullopt;
-    const json answer = json::parse(result->body, nullptr, false);
-    if (!answer.is_object())
-        return std::nullopt;
+    // The upstream's answer is read as warily as a client's request: any shape but the expected one fails.
+    const json answer = api::parseJson(result->body);
     Answer parsed;
-    const json choices = answer.value("choices", json::array());
-    if (choices.is_array() && !choices.empty() && choices[0].is_object()) {
-        const json content = choices[0].value("message", json::object()).value("content", json());
+    const json &choices = api::member(answer, "choices");
+    if (choices.is_array() && !choices.empty()) {
+        const json &content = api::member(api::member(choices[0], "message"), "content");
         if (content.is_string())
             parsed.output = content.get<std::string>();
     }
-    const json usage = answer.value("usage", json::object());
-    if (usage.is_object() && usage.value("total_tokens", json()).is_number_integer())
-        parsed.tokens = usage["total_tokens"].get<int64_t>();
+    const json &tokens = api::member(api::member(answer, "usage"), "total_tokens");
+    if (tokens.is_number_integer() && tokens.get<int64_t>() >= 0)
+        parsed.tokens = tokens.get<int64_t>();
     if (parsed.output.find_first_not_of(" \t\r\n") == std::string::npos)
         return std::nullopt; // an empty answer is a failed run: the user keeps the run
     return parsed;
