@@ -11,11 +11,10 @@ std::unique_ptr<Database> Database::open(const std::string &location)
     return std::make_unique<SqliteDatabase>(location);
 }
 
-Database::Transaction::Transaction(Database &db)
+Database::Transaction::Transaction(Database &db, std::string_view lockKey)
     : m_db(db)
-    , m_lock(db.m_writers)
 {
-    m_db.begin();
+    m_db.begin(lockKey);
 }
 
 Database::Transaction::~Transaction()
@@ -81,6 +80,15 @@ void Database::migrate()
             uid TEXT NOT NULL REFERENCES accounts(uid) ON DELETE CASCADE,
             created_at BIGINT NOT NULL
         );
+        CREATE TABLE IF NOT EXISTS attempts (
+            key TEXT NOT NULL,
+            slot BIGINT NOT NULL,
+            count BIGINT NOT NULL,
+            expires_at BIGINT NOT NULL,
+            PRIMARY KEY (key, slot)
+        );
+        CREATE INDEX IF NOT EXISTS shortcut_keys_uid ON shortcut_keys(uid);
+        CREATE INDEX IF NOT EXISTS reset_codes_uid ON reset_codes(uid);
         CREATE TABLE IF NOT EXISTS events (
             time BIGINT NOT NULL,
             name TEXT NOT NULL,

@@ -62,18 +62,20 @@ public:
         std::unique_ptr<Impl> m_impl;
     };
 
-    // A write transaction, rolled back when left by an exception. Writers queue: on a mutex within this
-    // process, and in the store itself across processes.
+    // A write transaction, rolled back when left by an exception. `lockKey` names what it writes (an
+    // account's uid, an e-mail address): transactions with the same key run one after the other across
+    // every server process, others side by side where the store can (PostgreSQL; SQLite has one writer).
     class Transaction
     {
     public:
-        explicit Transaction(Database &db);
+        explicit Transaction(Database &db, std::string_view lockKey = {});
         ~Transaction();
+        Transaction(const Transaction &) = delete;
+        Transaction &operator=(const Transaction &) = delete;
         void commit();
 
     private:
         Database &m_db;
-        std::unique_lock<std::mutex> m_lock;
         bool m_done = false;
     };
 
@@ -89,10 +91,7 @@ public:
     virtual void exec(std::string_view sql) = 0;
 
 protected:
-    virtual void begin() = 0;
+    virtual void begin(std::string_view lockKey) = 0;
     virtual void commitTransaction() = 0;
     virtual void rollback() = 0;
-
-private:
-    std::mutex m_writers;
 };

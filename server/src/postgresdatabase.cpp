@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int64_t kWriteLock = 0x5c71e10; // any fixed number: the one lock every write transaction takes
-
 struct Result
 {
     PGresult *result = nullptr;
@@ -126,8 +124,21 @@ void PostgresDatabase::exec(std::string_view sql)
     check(conn, result.result);
 }
 
-void PostgresDatabase::begin()
+void PostgresDatabase::begin(std::string_view lockKey)
 {
-    exec("BEGIN");
-    exec("SELECT pg_advisory_xact_lock(" + std::to_string(kWriteLock) + ")");
+    if (lockKey.empty())
+        return exec("BEGIN");
+    // One round trip for both; the key is quoted by libpq.
+    PGconn *conn = connection();
+    char *quoted = PQescapeLiteral(conn, lockKey.data(), lockKey.size());
+    if (!quoted)
+        throw Error(std::string("postgresql: ") + PQerrorMessage(conn));
+    const std::string sql = "BEGIN; SELECT pg_advisory_xact_lock(hashtextextended(" + std::string(quoted) + ", 0))";
+    PQfreemem(quoted);
+    try {
+        exec(sql);
+    } catch (...) {
+        Result ended{PQexec(conn, "ROLLBACK")}; // leave no failed transaction open on the connection
+        throw;
+    }
 }

@@ -8,9 +8,9 @@
 
 struct pg_conn;
 
-// PostgreSQL through libpq, for several servers sharing one database. Write transactions take one
-// transaction-scoped advisory lock, so that they run one at a time across every server process, as they
-// do in SQLite.
+// PostgreSQL through libpq, for several servers sharing one database. A write transaction takes a
+// transaction-scoped advisory lock on its key (an account, an e-mail address), so that writes of one
+// account run one at a time across every server process and writes of different accounts in parallel.
 class PostgresDatabase : public Database
 {
 public:
@@ -21,7 +21,7 @@ public:
     void exec(std::string_view sql) override;
 
 protected:
-    void begin() override;
+    void begin(std::string_view lockKey) override;
     void commitTransaction() override { exec("COMMIT"); }
     void rollback() override { exec("ROLLBACK"); }
 

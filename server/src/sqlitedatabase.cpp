@@ -86,6 +86,29 @@ sqlite3 *SqliteDatabase::connection()
     return (m_connections[thread] = std::move(opened))->db;
 }
 
+void SqliteDatabase::begin(std::string_view)
+{
+    m_writers.lock();
+    try {
+        exec("BEGIN IMMEDIATE");
+    } catch (...) {
+        m_writers.unlock();
+        throw;
+    }
+}
+
+void SqliteDatabase::commitTransaction()
+{
+    exec("COMMIT"); // when this throws, the transaction's rollback lets the next writer in
+    m_writers.unlock();
+}
+
+void SqliteDatabase::rollback()
+{
+    const std::unique_lock lock(m_writers, std::adopt_lock);
+    exec("ROLLBACK");
+}
+
 Database::Statement SqliteDatabase::prepare(std::string_view sql)
 {
     return Statement(std::make_unique<SqliteStatement>(connection(), sql));

@@ -19,9 +19,11 @@ public:
     void exec(std::string_view sql) override;
 
 protected:
-    void begin() override { exec("BEGIN IMMEDIATE"); }
-    void commitTransaction() override { exec("COMMIT"); }
-    void rollback() override { exec("ROLLBACK"); }
+    // SQLite has one writer at a time: writers of this process queue on a mutex rather than on SQLite's
+    // busy handler, which polls.
+    void begin(std::string_view lockKey) override;
+    void commitTransaction() override;
+    void rollback() override;
 
 private:
     struct Connection;
@@ -30,4 +32,5 @@ private:
     std::mutex m_connectionsLock;
     std::unordered_map<std::thread::id, std::unique_ptr<Connection>> m_connections;
     std::string m_path;
+    std::mutex m_writers;
 };
