@@ -18,23 +18,33 @@ struct Account
     std::string passwordHash;
     std::string displayName;
     bool disabled = false;
+    int64_t validAfter = 0; // tokens issued at or before this second are refused
 };
 
 std::optional<Account> findAccount(Database &db, const char *column, const std::string &value)
 {
     // E-mail addresses match without regard to case; the unique index is on lower(email).
     const std::string where = std::string(column) == "email" ? "lower(email) = lower(?)" : "uid = ?";
-    auto query = db.prepare("SELECT uid, email, password_hash, display_name, disabled FROM accounts WHERE " + where);
+    auto query = db.prepare("SELECT uid, email, password_hash, display_name, disabled, tokens_valid_after "
+                            "FROM accounts WHERE "
+                            + where);
     query.bind(1, value);
     if (!query.step())
         return std::nullopt;
-    return Account{query.text(0), query.text(1), query.text(2), query.text(3), query.integer(4) != 0};
+    return Account{query.text(0), query.text(1), query.text(2), query.text(3), query.integer(4) != 0, query.integer(5)};
 }
 
 std::string stringField(const json &body, const char *key)
 {
-    const auto found = body.find(key);
-    return found != body.end() && found->is_string() ? found->get<std::string>() : std::string();
+    const json &found = api::member(body, key);
+    return found.is_string() ? found.get<std::string>() : std::string();
+}
+
+std::string lower(std::string text)
+{
+    for (char &c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 
 bool looksLikeEmail(const std::string &email)
@@ -71,6 +81,10 @@ std::string newUid()
     return uid;
 }
 
+const ApiError kTooManyAttempts(400,
+                                "TOO_MANY_ATTEMPTS_TRY_LATER : Access to this account has been temporarily disabled "
+                                "due to many failed login attempts. Try again later.");
+
 std::string issueRefreshToken(Database &db, const std::string &uid)
 {
     const std::string token = crypto::randomToken(32);
@@ -82,12 +96,23 @@ std::string issueRefreshToken(Database &db, const std::string &uid)
     return token;
 }
 
-json sessionFields(ServerContext &context, const Account &account)
+// A new session for an account whose credentials were checked a moment ago. A password reset in between
+// ends it before it starts: the account's tokens_valid_after must still be what the check saw.
+json sessionFields(ServerContext &context, const Account &account, const char *staleError)
 {
+    Database::Transaction transaction(context.db, account.uid);
+    auto current = context.db.prepare("SELECT tokens_valid_after, disabled FROM accounts WHERE uid = ?");
+    current.bind(1, account.uid);
+    if (!current.step() || current.integer(0) != account.validAfter)
+        throw ApiError(400, staleError);
+    if (current.integer(1) != 0)
+        throw ApiError(400, "USER_DISABLED");
+    const std::string refreshToken = issueRefreshToken(context.db, account.uid);
+    transaction.commit();
     return {{"localId", account.uid},
             {"email", account.email},
-            {"idToken", context.signer.issue(account.uid, account.email, api::nowSeconds())},
-            {"refreshToken", issueRefreshToken(context.db, account.uid)},
+            {"idToken", context.issueToken(account.uid, account.email, account.validAfter)},
+            {"refreshToken", refreshToken},
             {"expiresIn", std::to_string(TokenSigner::lifetime)}};
 }
 
@@ -105,10 +130,20 @@ void signUp(ServerContext &context, const httplib::Request &request, httplib::Re
         throw ApiError(400, "MISSING_PASSWORD");
     if (codePoints(password) < 6 || password.size() > kMaxPasswordBytes)
         throw ApiError(400, "WEAK_PASSWORD : Password should be at least 6 characters");
+    if (findAccount(context.db, "email", email))
+        throw ApiError(400, "EMAIL_EXISTS");
+    // Each new account costs a password hash and brings a fresh daily allowance: a few an hour per address.
+    if (!context.signUpsPerAddress.take(request.remote_addr, api::nowSeconds()))
+        throw ApiError(400, "TOO_MANY_ATTEMPTS_TRY_LATER : Too many accounts were created from this network. "
+                            "Try again later.");
 
-    Account account{newUid(), email, crypto::hashPassword(password), {}, false};
+    Account account{newUid(), email, {}, {}, false, 0};
     {
-        Database::Transaction transaction(context.db);
+        const auto pass = context.hashing();
+        account.passwordHash = crypto::hashPassword(password);
+    }
+    {
+        Database::Transaction transaction(context.db, "email:" + lower(email));
         if (findAccount(context.db, "email", email))
             throw ApiError(400, "EMAIL_EXISTS");
         context.db.prepare("INSERT INTO accounts (uid, email, password_hash, created_at) VALUES (?, ?, ?, ?)")
@@ -119,36 +154,51 @@ void signUp(ServerContext &context, const httplib::Request &request, httplib::Re
             .run();
         transaction.commit();
     }
-    json answer = sessionFields(context, account);
+    json answer = sessionFields(context, account, "INVALID_LOGIN_CREDENTIALS");
     answer["kind"] = "identitytoolkit#SignupNewUserResponse";
     api::send(response, 200, answer);
+}
+
+// The account with this e-mail and password, under the sign-in limits.
+Account checkCredentials(ServerContext &context, const std::string &email, const std::string &password,
+                         const std::string &address)
+{
+    const int64_t now = api::nowSeconds();
+    // Counted before the password is checked: of a burst of parallel guesses only the first few are tried.
+    const auto byAddress = context.signInsPerAddress.take(address, now);
+    if (!byAddress)
+        throw kTooManyAttempts;
+    const auto byAccount = context.signInsPerAccount.take(lower(email), now);
+    if (!byAccount) {
+        context.signInsPerAddress.giveBack(*byAddress);
+        throw kTooManyAttempts;
+    }
+
+    const auto account = findAccount(context.db, "email", email);
+    bool matches = false;
+    if (account && password.size() <= kMaxPasswordBytes) {
+        const auto pass = context.hashing();
+        matches = crypto::verifyPassword(account->passwordHash, password);
+    }
+    if (!matches)
+        throw ApiError(400, "INVALID_LOGIN_CREDENTIALS");
+    if (account->disabled)
+        throw ApiError(400, "USER_DISABLED");
+    // Only failures count against the address; a success also clears the account's count.
+    context.signInsPerAddress.giveBack(*byAddress);
+    context.signInsPerAccount.clear(lower(email));
+    return *account;
 }
 
 } // namespace
 
 std::string verifyCredentials(ServerContext &context, const std::string &email, const std::string &password,
-                              const std::string &address)
+                              const std::string &address, int64_t *validAfter)
 {
-    const int64_t now = api::nowSeconds();
-    std::string accountKey = "account:" + email;
-    for (char &c : accountKey)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    const std::string addressKey = "address:" + address;
-    if (!context.accountFailures.allowed(accountKey, now) || !context.addressFailures.allowed(addressKey, now))
-        throw ApiError(400,
-                       "TOO_MANY_ATTEMPTS_TRY_LATER : Access to this account has been temporarily disabled "
-                       "due to many failed login attempts. Try again later.");
-
-    const auto account = findAccount(context.db, "email", email);
-    if (!account || password.size() > kMaxPasswordBytes || !crypto::verifyPassword(account->passwordHash, password)) {
-        context.accountFailures.fail(accountKey, now);
-        context.addressFailures.fail(addressKey, now);
-        throw ApiError(400, "INVALID_LOGIN_CREDENTIALS");
-    }
-    if (account->disabled)
-        throw ApiError(400, "USER_DISABLED");
-    context.accountFailures.clear(accountKey);
-    return account->uid;
+    const Account account = checkCredentials(context, email, password, address);
+    if (validAfter)
+        *validAfter = account.validAfter;
+    return account.uid;
 }
 
 namespace {
@@ -164,13 +214,10 @@ void signIn(ServerContext &context, const httplib::Request &request, httplib::Re
     if (password.empty())
         throw ApiError(400, "MISSING_PASSWORD");
 
-    const auto uid = verifyCredentials(context, email, password, request.remote_addr);
-    const auto account = findAccount(context.db, "uid", uid);
-    if (!account)
-        throw ApiError(400, "INVALID_LOGIN_CREDENTIALS");
-    json answer = sessionFields(context, *account);
+    const Account account = checkCredentials(context, email, password, request.remote_addr);
+    json answer = sessionFields(context, account, "INVALID_LOGIN_CREDENTIALS");
     answer["kind"] = "identitytoolkit#VerifyPasswordResponse";
-    answer["displayName"] = account->displayName;
+    answer["displayName"] = account.displayName;
     answer["registered"] = true;
     api::send(response, 200, answer);
 }
@@ -179,14 +226,26 @@ void update(ServerContext &context, const httplib::Request &request, httplib::Re
 {
     context.checkKey(request);
     const json body = api::parseObject(request);
-    const auto claims = context.signer.verify(stringField(body, "idToken"), api::nowSeconds());
-    if (!claims)
+    // The same rule as every other endpoint that takes a token, with the identity service's words for it.
+    const auto bearer = context.checkToken(stringField(body, "idToken"));
+    switch (bearer.status) {
+    case ServerContext::TokenStatus::Valid:
+        break;
+    case ServerContext::TokenStatus::Invalid:
         throw ApiError(400, "INVALID_ID_TOKEN");
-    auto account = findAccount(context.db, "uid", claims->uid);
+    case ServerContext::TokenStatus::NoAccount:
+        throw ApiError(400, "USER_NOT_FOUND");
+    case ServerContext::TokenStatus::Disabled:
+        throw ApiError(400, "USER_DISABLED");
+    case ServerContext::TokenStatus::Revoked:
+        throw ApiError(400, "TOKEN_EXPIRED");
+    }
+    auto account = findAccount(context.db, "uid", bearer.uid);
     if (!account)
         throw ApiError(400, "USER_NOT_FOUND");
-    if (account->disabled)
-        throw ApiError(400, "USER_DISABLED");
+    const json &returnToken = api::member(body, "returnSecureToken");
+    if (!returnToken.is_null() && !returnToken.is_boolean())
+        throw ApiError(400, "INVALID_ARGUMENT : returnSecureToken must be true or false.");
 
     if (const auto name = body.find("displayName"); name != body.end()) {
         if (!name->is_string() || name->get<std::string>().size() > 256)
@@ -201,8 +260,8 @@ void update(ServerContext &context, const httplib::Request &request, httplib::Re
                 {"localId", account->uid},
                 {"email", account->email},
                 {"displayName", account->displayName}};
-    if (api::member(body, "returnSecureToken") == true)
-        answer.update(sessionFields(context, *account));
+    if (returnToken == true)
+        answer.update(sessionFields(context, *account, "TOKEN_EXPIRED"));
     api::send(response, 200, answer);
 }
 
@@ -217,14 +276,19 @@ void sendOobCode(ServerContext &context, const httplib::Request &request, httpli
         throw ApiError(400, "MISSING_EMAIL");
     if (!looksLikeEmail(email))
         throw ApiError(400, "INVALID_EMAIL");
+    const int64_t now = api::nowSeconds();
+    if (!context.resetsPerAddress.take(request.remote_addr, now))
+        throw ApiError(400, "TOO_MANY_ATTEMPTS_TRY_LATER : Too many password-reset requests. Try again later.");
 
-    // The answer is the same whether or not the address has an account.
-    if (const auto account = findAccount(context.db, "email", email); account && !account->disabled) {
+    // The answer is the same whether or not the address has an account, and whether or not this account
+    // has had its few mails this hour: past them, nothing more lands in its owner's inbox.
+    if (const auto account = findAccount(context.db, "email", email);
+        account && !account->disabled && context.resetsPerAccount.take(account->uid, now)) {
         const std::string code = crypto::randomToken(32);
         context.db.prepare("INSERT INTO reset_codes (hash, uid, expires_at) VALUES (?, ?, ?)")
             .bind(1, crypto::sha256Hex(code))
             .bind(2, account->uid)
-            .bind(3, api::nowSeconds() + kResetLifetime)
+            .bind(3, now + kResetLifetime)
             .run();
         const std::string link = context.config.publicURL + "/reset?code=" + code;
         if (!context.mailer.send(account->email, "Reset your Scrivlo password",
@@ -251,16 +315,26 @@ void refreshToken(ServerContext &context, const httplib::Request &request, httpl
     if (token.empty())
         throw ApiError(400, "MISSING_REFRESH_TOKEN");
 
-    // Rotation: the presented token is spent in the same transaction that issues its successor, so two
-    // uses of one token never both succeed.
-    Database::Transaction transaction(context.db);
-    auto stored = context.db.prepare("SELECT uid, expires_at FROM refresh_tokens WHERE hash = ?");
-    stored.bind(1, crypto::sha256Hex(token));
-    if (!stored.step())
+    const std::string hash = crypto::sha256Hex(token);
+    auto owner = context.db.prepare("SELECT uid FROM refresh_tokens WHERE hash = ?");
+    owner.bind(1, hash);
+    if (!owner.step())
         throw ApiError(400, "INVALID_REFRESH_TOKEN");
-    const std::string uid = stored.text(0);
-    const int64_t expiresAt = stored.integer(1);
-    context.db.prepare("DELETE FROM refresh_tokens WHERE hash = ?").bind(1, crypto::sha256Hex(token)).run();
+    const std::string uid = owner.text(0);
+
+    // Rotation: the presented token is spent by the one statement that finds it, in the transaction that
+    // issues its successor, so two uses of one token never both succeed; the account's lock orders it
+    // against a password reset, which revokes every refresh token.
+    Database::Transaction transaction(context.db, uid);
+    int64_t expiresAt = 0;
+    {
+        // Finished before the commit: SQLite cannot commit while a writing statement is open.
+        auto spent = context.db.prepare("DELETE FROM refresh_tokens WHERE hash = ? RETURNING expires_at");
+        spent.bind(1, hash);
+        if (!spent.step())
+            throw ApiError(400, "INVALID_REFRESH_TOKEN");
+        expiresAt = spent.integer(0);
+    }
     if (expiresAt <= api::nowSeconds()) {
         transaction.commit();
         throw ApiError(400, "TOKEN_EXPIRED");
@@ -273,7 +347,7 @@ void refreshToken(ServerContext &context, const httplib::Request &request, httpl
     const std::string next = issueRefreshToken(context.db, uid);
     transaction.commit();
 
-    const std::string idToken = context.signer.issue(uid, account->email, api::nowSeconds());
+    const std::string idToken = context.issueToken(uid, account->email, account->validAfter);
     api::send(response, 200,
               {{"access_token", idToken},
                {"expires_in", std::to_string(TokenSigner::lifetime)},
@@ -316,7 +390,11 @@ std::string escapeHtml(const std::string &text)
 void sendPage(httplib::Response &response, int status, const std::string &title, const std::string &content)
 {
     response.status = status;
-    response.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'");
+    // Never inside another site's frame, and no reset code leaks through a Referer.
+    response.set_header("Content-Security-Policy",
+                        "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'");
+    response.set_header("X-Frame-Options", "DENY");
+    response.set_header("Referrer-Policy", "no-referrer");
     response.set_header("Cache-Control", "no-store");
     response.set_content("<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
                          "content=\"width=device-width\"><title>"
@@ -326,6 +404,24 @@ void sendPage(httplib::Response &response, int status, const std::string &title,
                                "margin:.3em 0}</style></head><body><h1>"
                              + escapeHtml(title) + "</h1>" + content + "</body></html>",
                          "text/html; charset=UTF-8");
+}
+
+bool sameOrigin(const ServerContext &context, const httplib::Request &request)
+{
+    const std::string site = request.get_header_value("Sec-Fetch-Site");
+    if (!site.empty() && site != "same-origin" && site != "none")
+        return false;
+    const std::string origin = request.get_header_value("Origin");
+    if (origin.empty())
+        return true; // not a browser, or one too old to say: nothing to go by
+    const std::string &base = context.config.publicURL;
+    const size_t scheme = base.find("://");
+    const size_t path = scheme == std::string::npos ? scheme : base.find('/', scheme + 3);
+    if (origin == base.substr(0, path))
+        return true;
+    const size_t originScheme = origin.find("://");
+    return originScheme != std::string::npos && request.has_header("Host")
+        && origin.substr(originScheme + 3) == request.get_header_value("Host");
 }
 
 namespace {
@@ -357,27 +453,54 @@ void resetForm(ServerContext &context, const httplib::Request &request, httplib:
 
 void resetSubmit(ServerContext &context, const httplib::Request &request, httplib::Response &response)
 {
+    if (!sameOrigin(context, request))
+        return sendPage(response, 403, "Reset your password", "<p>This form must be sent from its own page.</p>");
     const std::string code = request.get_param_value("code");
     const std::string password = request.get_param_value("password");
+    // The code first: nobody without one gets a password hashed.
+    if (!validResetCode(context.db, code))
+        return sendPage(response, 400, "Reset your password", kExpiredLink);
     if (codePoints(password) < 6 || password.size() > kMaxPasswordBytes)
         return sendPage(response, 400, "Reset your password",
                         "<p>Use a password with at least 6 characters.</p><p><a href=\"/reset?code=" + escapeHtml(code)
                             + "\">Try again</a></p>");
-    const std::string hash = crypto::hashPassword(password);
+    std::string hash;
+    {
+        const auto pass = context.hashing();
+        hash = crypto::hashPassword(password);
+    }
 
-    Database::Transaction transaction(context.db);
     const auto uid = validResetCode(context.db, code);
     if (!uid)
         return sendPage(response, 400, "Reset your password", kExpiredLink);
-    // A new password ends every session: tokens issued before now stop working.
-    context.db.prepare("UPDATE accounts SET password_hash = ?, tokens_valid_after = ? WHERE uid = ?")
+    Database::Transaction transaction(context.db, *uid);
+    // The code is spent by the statement that finds it: of two submissions only one changes the password.
+    std::string owner;
+    {
+        auto spent = context.db.prepare("DELETE FROM reset_codes WHERE hash = ? AND expires_at > ? RETURNING uid");
+        spent.bind(1, crypto::sha256Hex(code)).bind(2, api::nowSeconds());
+        if (spent.step())
+            owner = spent.text(0);
+    }
+    if (owner != *uid)
+        return sendPage(response, 400, "Reset your password", kExpiredLink);
+    const int64_t now = api::nowSeconds();
+    // A new password ends every session: identity tokens issued until now stop working everywhere, and
+    // refresh tokens, phone shortcut keys and other reset links are revoked.
+    context.db
+        .prepare("UPDATE accounts SET password_hash = ?, "
+                 "tokens_valid_after = CASE WHEN tokens_valid_after >= ? THEN tokens_valid_after + 1 ELSE ? END "
+                 "WHERE uid = ?")
         .bind(1, hash)
-        .bind(2, api::nowSeconds())
-        .bind(3, *uid)
+        .bind(2, now)
+        .bind(3, now)
+        .bind(4, *uid)
         .run();
     context.db.prepare("DELETE FROM refresh_tokens WHERE uid = ?").bind(1, *uid).run();
+    context.db.prepare("DELETE FROM shortcut_keys WHERE uid = ?").bind(1, *uid).run();
     context.db.prepare("DELETE FROM reset_codes WHERE uid = ?").bind(1, *uid).run();
     transaction.commit();
+    context.signInsPerAccount.clear(lower(findAccount(context.db, "uid", *uid).value_or(Account{}).email));
     sendPage(response, 200, "Password changed",
              "<p>Your password has been changed. Sign in to Scrivlo with the new one.</p>");
 }

@@ -36,22 +36,38 @@ void setupPage(const httplib::Request &, httplib::Response &response)
 
 void connect(ServerContext &context, const httplib::Request &request, httplib::Response &response)
 {
+    if (!sameOrigin(context, request))
+        return sendPage(response, 403, "Scrivlo on your phone", "<p>This form must be sent from its own page.</p>");
     std::string uid;
+    int64_t validAfter = 0;
     try {
         uid = verifyCredentials(context, request.get_param_value("email"), request.get_param_value("password"),
-                                request.remote_addr);
+                                request.remote_addr, &validAfter);
     } catch (const ApiError &error) {
+        if (error.code() == 503)
+            return sendPage(response, 503, "Scrivlo on your phone",
+                            form("<p>The server is busy. Please try again in a moment.</p>"));
         const bool tooMany = std::string(error.what()).rfind("TOO_MANY_ATTEMPTS", 0) == 0;
         return sendPage(response, 400, "Scrivlo on your phone",
                         form(tooMany ? "<p>Too many attempts. Please wait a few minutes and try again.</p>"
                                      : "<p>Email or password is incorrect.</p>"));
     }
     const std::string key = crypto::randomToken(32);
-    context.db.prepare("INSERT INTO shortcut_keys (hash, uid, created_at) VALUES (?, ?, ?)")
-        .bind(1, crypto::sha256Hex(key))
-        .bind(2, uid)
-        .bind(3, api::nowSeconds())
-        .run();
+    {
+        // A password reset since the check revokes keys: this one must not slip in after it.
+        Database::Transaction transaction(context.db, uid);
+        auto account = context.db.prepare("SELECT 1 FROM accounts WHERE uid = ? AND tokens_valid_after = ?");
+        account.bind(1, uid).bind(2, validAfter);
+        if (!account.step())
+            return sendPage(response, 400, "Scrivlo on your phone",
+                            form("<p>Email or password is incorrect.</p>"));
+        context.db.prepare("INSERT INTO shortcut_keys (hash, uid, created_at) VALUES (?, ?, ?)")
+            .bind(1, crypto::sha256Hex(key))
+            .bind(2, uid)
+            .bind(3, api::nowSeconds())
+            .run();
+        transaction.commit();
+    }
     const std::string endpoint = context.config.publicURL + "/api/shortcut/run";
     sendPage(response, 200, "Connected",
              "<p>Your key is shown only now. Put it in the Scrivlo shortcut:</p><p><code>" + escapeHtml(key)
@@ -67,7 +83,10 @@ void runShortcut(ServerContext &context, Hosted &hosted, const httplib::Request 
     const std::string prefix = "Bearer ";
     if (header.rfind(prefix, 0) != 0)
         return Hosted::fail(response, 401, kInvalidKey);
-    auto key = context.db.prepare("SELECT uid FROM shortcut_keys WHERE hash = ?");
+    // A key works only for an account that still exists and is enabled; a password reset deleted the
+    // keys issued before it.
+    auto key = context.db.prepare("SELECT k.uid FROM shortcut_keys k JOIN accounts a ON a.uid = k.uid "
+                                  "WHERE k.hash = ? AND a.disabled = 0");
     key.bind(1, crypto::sha256Hex(header.substr(prefix.size())));
     if (!key.step())
         return Hosted::fail(response, 401, kInvalidKey);
