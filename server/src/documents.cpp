@@ -115,6 +115,7 @@ private:
     Resource resource(const httplib::Request &request) const;
     void checkProject(const Resource &resource) const;
     void checkAccess(const Resource &resource, const std::string &uid, bool write) const;
+    void checkAccountExists(const std::string &uid) const;
     [[nodiscard]] std::string name(const std::string &path) const;
     [[nodiscard]] json document(const std::string &path, const std::string &fields, const std::string &created,
                                 const std::string &updated) const;
@@ -135,6 +136,16 @@ Resource Documents::resource(const httplib::Request &request) const
 {
     const std::string path = request.target.substr(0, request.target.find('?'));
     return parseResource(path.substr(kPrefix.size()), true);
+}
+
+void Documents::checkAccountExists(const std::string &uid) const
+{
+    // Inside the account's write lock: a deletion that got there first leaves nothing to write to.
+    auto account = m_context.db.prepare("SELECT 1 FROM accounts WHERE uid = ?");
+    account.bind(1, uid);
+    if (!account.step())
+        throw ApiError(401, "Request had invalid authentication credentials. Expected OAuth 2 access token, "
+                            "login cookie or other valid authentication credential.");
 }
 
 void Documents::checkProject(const Resource &resource) const
@@ -297,7 +308,8 @@ void Documents::patch(const Resource &resource, const httplib::Request &request,
         mask = maskPaths(paths);
     }
 
-    Database::Transaction transaction(m_context.db);
+    Database::Transaction transaction(m_context.db, resource.segments[1]);
+    checkAccountExists(resource.segments[1]);
     std::string created;
     json stored = load(resource.path(), &created).value_or(json::object());
     applyUpdate(stored, fields, mask);
@@ -374,7 +386,8 @@ void Documents::commit(const std::string &uid, const httplib::Request &request, 
     }
 
     // Every write of the commit lands together or not at all.
-    Database::Transaction transaction(m_context.db);
+    Database::Transaction transaction(m_context.db, uid);
+    checkAccountExists(uid);
     const std::string now = api::timestamp();
     json results = json::array();
     for (Write &write : planned) {

@@ -3,6 +3,7 @@
 #include "api.h"
 #include "context.h"
 #include "documentstore.h"
+#include "httpserver.h"
 #include "router.h"
 #include "upstream.h"
 #include "values.h"
@@ -11,6 +12,17 @@
 #include <cmath>
 #include <ctime>
 #include <regex>
+
+Hosted::Hosted(ServerContext &context, const Upstream &upstream)
+    : m_context(context)
+    , m_upstream(upstream)
+    , m_calls(context.config.maxUpstreamCalls, 8 * context.config.maxUpstreamCalls)
+{ }
+
+void Hosted::stop()
+{
+    m_calls.stop();
+}
 
 // The app reads the top-level message of these answers; the nested one serves every other client.
 void Hosted::fail(httplib::Response &response, int code, const std::string &message)
@@ -25,6 +37,7 @@ namespace {
 const std::string kLimitMessage
     = "You've used all of today's Scrivlo AI runs. Add your own API key in Settings for unlimited runs.";
 const std::string kUnavailable = "Scrivlo AI is unavailable right now. Please try again.";
+const std::string kBusy = "Scrivlo AI is busy right now. Please try again in a moment.";
 
 std::string today()
 {
@@ -55,20 +68,18 @@ int64_t secondsSaved(const std::string &output, double elapsed)
 
 std::optional<int64_t> Hosted::reserve(const std::string &uid, const std::string &day)
 {
-    Database::Transaction transaction(m_context.db);
-    auto used = m_context.db.prepare("SELECT runs FROM usage_days WHERE uid = ? AND day = ?");
-    used.bind(1, uid).bind(2, day);
-    const int64_t runs = used.step() ? used.integer(0) : 0;
-    if (runs >= m_context.config.dailyAllowance)
+    const int64_t allowance = m_context.config.dailyAllowance;
+    if (allowance <= 0)
         return std::nullopt;
-    m_context.db
-        .prepare("INSERT INTO usage_days (uid, day, runs) VALUES (?, ?, 1) "
-                 "ON CONFLICT(uid, day) DO UPDATE SET runs = usage_days.runs + 1")
-        .bind(1, uid)
-        .bind(2, day)
-        .run();
-    transaction.commit();
-    return m_context.config.dailyAllowance - (runs + 1);
+    // One statement takes the run or finds none left, atomically in either store and across every server
+    // sharing the database, and only for an account that still exists.
+    auto taken = m_context.db.prepare(
+        "INSERT INTO usage_days (uid, day, runs) SELECT ?, ?, 1 WHERE EXISTS (SELECT 1 FROM accounts WHERE uid = ?) "
+        "ON CONFLICT (uid, day) DO UPDATE SET runs = usage_days.runs + 1 WHERE usage_days.runs < ? RETURNING runs");
+    taken.bind(1, uid).bind(2, day).bind(3, uid).bind(4, allowance);
+    if (!taken.step())
+        return std::nullopt;
+    return allowance - taken.integer(0);
 }
 
 void Hosted::refund(const std::string &uid, const std::string &day)
@@ -86,7 +97,12 @@ void Hosted::count(const std::string &uid, const std::string &day, int64_t token
         std::string unused;
         values::addIncrement(field, {{"integerValue", std::to_string(amount)}}, unused);
     };
-    Database::Transaction transaction(m_context.db);
+    Database::Transaction transaction(m_context.db, uid);
+    // An account deleted while its run was out must not get its documents back.
+    auto exists = m_context.db.prepare("SELECT 1 FROM accounts WHERE uid = ?");
+    exists.bind(1, uid);
+    if (!exists.step())
+        return;
     auto stored = documentstore::load(m_context.db, path).value_or(documentstore::Stored{});
     add(stored.fields["runs"], 1);
     add(stored.fields["tokens"], tokens);
@@ -119,10 +135,34 @@ void Hosted::runFor(const std::string &uid, const std::string &instruction, cons
     if (!remaining)
         return fail(response, 429, kLimitMessage);
 
+    // The model is waited for on threads of the hosted service's own, never on a request worker, so that
+    // a slow model delays only hosted runs; past their backlog a run is refused at once.
+    auto responder = std::make_shared<HttpServer::Responder>(HttpServer::answerLater());
+    const bool queued = m_calls.post([this, uid, instruction, text, day, remaining = *remaining, responder] {
+        httplib::Response answer;
+        call(uid, instruction, text, day, remaining, answer);
+        responder->send(answer);
+    });
+    if (!queued) {
+        refund(uid, day);
+        httplib::Response busy;
+        fail(busy, 503, kBusy);
+        responder->send(busy);
+    }
+}
+
+void Hosted::call(const std::string &uid, const std::string &instruction, const std::string &text,
+                  const std::string &day, int64_t remaining, httplib::Response &response)
+{
     const auto started = std::chrono::steady_clock::now();
-    const auto answer = m_upstream.run(instruction, text);
+    std::optional<Upstream::Answer> answer;
+    try {
+        answer = m_upstream.run(instruction, text);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "scrivlo-server: the upstream call failed: %s\n", error.what());
+    }
     if (!answer) {
-        refund(uid, day); // a failed run costs nothing
+        refund(uid, day); // a failed run costs nothing, whatever the failure
         return fail(response, 503, kUnavailable);
     }
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -130,7 +170,7 @@ void Hosted::runFor(const std::string &uid, const std::string &instruction, cons
     count(uid, day, answer->tokens, seconds);
     api::send(
         response, 200,
-        {{"output", answer->output}, {"tokens", answer->tokens}, {"secondsSaved", seconds}, {"remaining", *remaining}});
+        {{"output", answer->output}, {"tokens", answer->tokens}, {"secondsSaved", seconds}, {"remaining", remaining}});
 }
 
 void Hosted::track(const httplib::Request &request, httplib::Response &response)
@@ -177,7 +217,7 @@ void Hosted::track(const httplib::Request &request, httplib::Response &response)
 void Hosted::deleteAccount(const httplib::Request &request, httplib::Response &response)
 {
     const std::string uid = m_context.authenticate(request);
-    Database::Transaction transaction(m_context.db);
+    Database::Transaction transaction(m_context.db, uid);
     documentstore::removeTree(m_context.db, "users/" + uid);
     m_context.db.prepare("DELETE FROM usage_days WHERE uid = ?").bind(1, uid).run();
     // Refresh tokens, reset codes and phone keys go with the account row.

@@ -14,6 +14,7 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -23,6 +24,17 @@ constexpr int kTickMs = 100;
 constexpr int kDrainMs = 2000; // how long a closing connection's leftover input is read and dropped
 constexpr size_t kDrainBytes = 1 << 20;
 constexpr int kStopGraceMs = 10000;
+
+// The worker's current request, for answerLater().
+struct Current
+{
+    HttpServer *server = nullptr;
+    uint64_t connection = 0;
+    bool keepAlive = false;
+    bool head = false;
+    bool deferred = false;
+};
+thread_local Current t_current;
 
 const char *reason(int status)
 {
@@ -531,25 +543,74 @@ void HttpServer::work()
             m_jobs.pop_front();
         }
         httplib::Response response;
+        t_current = {this, job.connection, job.keepAlive, job.request.method == "HEAD", false};
         try {
             m_handler(job.request, response);
         } catch (...) {
             response = httplib::Response();
             m_errorWriter(response, 500, "Internal error.");
         }
+        const bool deferred = t_current.deferred;
+        t_current = {};
+        if (deferred)
+            continue;
         if (response.status < 100 || response.status > 599) {
             response = httplib::Response();
             m_errorWriter(response, 500, "Internal error.");
         }
         const bool keepAlive = job.keepAlive && !equalsNoCase(response.get_header_value("Connection"), "close");
-        Done done{job.connection, serialize(&job.request, response, keepAlive), keepAlive};
-        {
-            std::lock_guard lock(m_doneLock);
-            m_done.push_back(std::move(done));
-        }
-        const uint64_t one = 1;
-        [[maybe_unused]] const auto written = ::write(m_wake, &one, sizeof one);
+        complete(job.connection, serialize(&job.request, response, keepAlive), keepAlive);
     }
+}
+
+void HttpServer::complete(uint64_t connection, std::string bytes, bool keepAlive)
+{
+    {
+        std::lock_guard lock(m_doneLock);
+        m_done.push_back({connection, std::move(bytes), keepAlive});
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(m_wake, &one, sizeof one);
+}
+
+HttpServer::Responder HttpServer::answerLater()
+{
+    t_current.deferred = true;
+    return Responder(t_current.server, t_current.connection, t_current.keepAlive, t_current.head);
+}
+
+HttpServer::Responder::Responder(HttpServer *server, uint64_t connection, bool keepAlive, bool head)
+    : m_server(server)
+    , m_connection(connection)
+    , m_keepAlive(keepAlive)
+    , m_head(head)
+{ }
+
+HttpServer::Responder::Responder(Responder &&other) noexcept
+    : m_server(std::exchange(other.m_server, nullptr))
+    , m_connection(other.m_connection)
+    , m_keepAlive(other.m_keepAlive)
+    , m_head(other.m_head)
+{ }
+
+HttpServer::Responder::~Responder()
+{
+    if (!m_server)
+        return;
+    httplib::Response failed;
+    m_server->m_errorWriter(failed, 500, "Internal error.");
+    send(failed);
+}
+
+void HttpServer::Responder::send(httplib::Response &response)
+{
+    if (!m_server)
+        return;
+    httplib::Request request;
+    request.method = m_head ? "HEAD" : "GET";
+    const bool keepAlive = m_keepAlive && !equalsNoCase(response.get_header_value("Connection"), "close");
+    m_server->complete(m_connection, serialize(&request, response, keepAlive), keepAlive);
+    m_server = nullptr;
 }
 
 std::string HttpServer::serialize(const httplib::Request *request, httplib::Response &response, bool keepAlive)

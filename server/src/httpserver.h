@@ -52,6 +52,29 @@ public:
     // The bytes of an answer on the wire (also used for answers written before a worker is involved).
     static std::string serialize(const httplib::Request *request, httplib::Response &response, bool keepAlive);
 
+    // The answer to a request that a handler gives later, from another thread, so that waiting for it
+    // (on the upstream model) holds no request worker. An answer never given is a 500.
+    class Responder
+    {
+    public:
+        Responder(Responder &&other) noexcept;
+        Responder &operator=(Responder &&) = delete;
+        ~Responder();
+        void send(httplib::Response &response);
+
+    private:
+        friend class HttpServer;
+        Responder(HttpServer *server, uint64_t connection, bool keepAlive, bool head);
+
+        HttpServer *m_server;
+        uint64_t m_connection;
+        bool m_keepAlive;
+        bool m_head;
+    };
+    // Called by a handler on a worker: the request it runs for is answered through the Responder, not
+    // through the handler's response.
+    static Responder answerLater();
+
 private:
     struct Connection;
     struct Job
@@ -68,6 +91,7 @@ private:
     };
 
     void work();
+    void complete(uint64_t connection, std::string bytes, bool keepAlive);
     void accept();
     void onReadable(Connection &connection);
     void onWritable(Connection &connection);

@@ -7,9 +7,10 @@
 #include <ctime>
 #include <curl/curl.h>
 #include <filesystem>
-#include <fstream>
-#include <sys/stat.h>
+#include <cerrno>
+#include <fcntl.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -105,9 +106,20 @@ bool Mailer::store(const std::string &message) const
     if (error)
         return false;
     const auto path = std::filesystem::path(m_outbox) / (api::timestamp() + '-' + crypto::randomToken(6) + ".eml");
-    const mode_t old = umask(0077);
-    std::ofstream out(path, std::ios::binary);
-    umask(old);
-    out << message;
-    return out.good();
+    // Created private, rather than through the process-wide umask, which other threads share.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    size_t written = 0;
+    while (written < message.size()) {
+        const ssize_t count = ::write(fd, message.data() + written, message.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        written += size_t(count);
+    }
+    const bool stored = written == message.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    return stored;
 }

@@ -112,6 +112,7 @@ int main(int argc, char **argv)
         http.stop();
     });
     http.run();
+    hosted->stop();
     if (stopper.joinable()) {
         pthread_kill(stopper.native_handle(), SIGTERM);
         stopper.join();

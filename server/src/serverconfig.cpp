@@ -8,7 +8,9 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -39,12 +41,15 @@ bool readFile(const fs::path &path, std::string &out)
 
 bool writePrivateFile(const fs::path &path, const std::string &content, mode_t mode)
 {
-    const mode_t old = umask(0077);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content << '\n';
-    umask(old);
-    out.close();
-    return out.good() && chmod(path.c_str(), mode) == 0;
+    // Created with its mode from the start, never readable by others for a moment.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const std::string text = content + '\n';
+    const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    const bool done = written && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    ::close(fd);
+    return done;
 }
 
 // A key kept in the data folder: read when present, generated once otherwise.

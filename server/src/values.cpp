@@ -1,5 +1,6 @@
 #include "values.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -28,6 +29,25 @@ bool parseInteger(const json &value, int64_t &out)
     return error == std::errc() && end == text.data() + text.size() && begin != end;
 }
 
+int digits(const std::string &text, size_t at, size_t count)
+{
+    int number = 0;
+    for (size_t i = at; i < at + count; ++i)
+        number = number * 10 + (text[i] - '0');
+    return number;
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date (Howard Hinnant's days_from_civil).
+int64_t daysFromCivil(int64_t year, int month, int day)
+{
+    year -= month <= 2;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yearOfEra = year - era * 400;
+    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
 bool isTimestamp(const json &value)
 {
     if (!value.is_string())
@@ -42,17 +62,35 @@ bool isTimestamp(const json &value)
     size_t i = 19;
     if (t[i] == '.') {
         ++i;
-        const size_t digits = i;
+        const size_t first = i;
         while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])))
             ++i;
-        if (i == digits || i - digits > 9)
+        if (i == first || i - first > 9)
             return false;
     }
     const std::string zone = t.substr(i);
-    return zone == "Z" || zone == "z"
-        || (zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && zone[3] == ':'
-            && std::isdigit(static_cast<unsigned char>(zone[1])) && std::isdigit(static_cast<unsigned char>(zone[2]))
-            && std::isdigit(static_cast<unsigned char>(zone[4])) && std::isdigit(static_cast<unsigned char>(zone[5])));
+    int offsetMinutes = 0;
+    if (zone != "Z" && zone != "z") {
+        if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || zone[3] != ':'
+            || !std::all_of(zone.begin() + 1, zone.end(),
+                            [](char c) { return c == ':' || std::isdigit(static_cast<unsigned char>(c)); }))
+            return false;
+        const int hours = digits(zone, 1, 2), minutes = digits(zone, 4, 2);
+        if (hours > 23 || minutes > 59)
+            return false;
+        offsetMinutes = (zone[0] == '-' ? -1 : 1) * (hours * 60 + minutes);
+    }
+    // A real instant, not only its shape: months, days of the month (leap years), hours, minutes and
+    // seconds in range, and the moment, in UTC, between years 1 and 9999 as the service stores them.
+    const int year = digits(t, 0, 4), month = digits(t, 5, 2), day = digits(t, 8, 2);
+    const int hour = digits(t, 11, 2), minute = digits(t, 14, 2), second = digits(t, 17, 2);
+    static constexpr int monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > monthDays[month - 1] + (month == 2 && leap)
+        || hour > 23 || minute > 59 || second > 59)
+        return false;
+    const int64_t utcMinutes = daysFromCivil(year, month, day) * 1440 + hour * 60 + minute - offsetMinutes;
+    return utcMinutes >= daysFromCivil(1, 1, 1) * 1440 && utcMinutes < daysFromCivil(10000, 1, 1) * 1440;
 }
 
 std::string normalizeValue(json &value, int depth)
