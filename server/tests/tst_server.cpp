@@ -1,6 +1,7 @@
 #include "crypto.h"
 #include "database.h"
 #include "serverprocess.h"
+#include "testsupport.h"
 #include "tokens.h"
 
 #include <QCoreApplication>
@@ -15,32 +16,7 @@
 #include <thread>
 #include <unistd.h>
 
-// Compares anything nlohmann::json can hold, printing both sides when they differ.
-#define JSON_COMPARE(actual, expected)                                                                                 \
-    do {                                                                                                               \
-        const json actual_ = (actual);                                                                                 \
-        const json expected_ = (expected);                                                                             \
-        QVERIFY2(actual_ == expected_, (actual_.dump() + " != " + expected_.dump()).c_str());                          \
-    } while (false)
-
 namespace {
-
-struct Session
-{
-    std::string uid;
-    std::string idToken;
-    std::string refreshToken;
-};
-
-std::string errorOf(const ServerProcess::Reply &reply)
-{
-    return reply.body.is_object() && reply.body.contains("error") ? reply.body["error"].value("message", "") : "";
-}
-
-json field(const char *kind, const json &value)
-{
-    return {{kind, value}};
-}
 
 // A minimal SMTP relay on loopback that keeps every message it is given.
 class SmtpSink : public QObject
@@ -84,44 +60,6 @@ public:
 
 private:
     QTcpServer m_server;
-};
-
-// An OpenAI-compatible model on loopback for hosted runs: answers at once, or fails while told to.
-class FakeUpstream
-{
-public:
-    FakeUpstream()
-    {
-        m_server.new_task_queue = [] { return new httplib::ThreadPool(64); };
-        m_server.Post("/v1/chat/completions", [this](const httplib::Request &request, httplib::Response &response) {
-            ++requests;
-            lastBody = json::parse(request.body, nullptr, false);
-            if (failing) {
-                response.status = 500;
-                return;
-            }
-            response.set_content(
-                R"({"choices":[{"message":{"content":"Four words came back."}}],"usage":{"total_tokens":21}})",
-                "application/json");
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    }
-    ~FakeUpstream()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
-    [[nodiscard]] QString url() const { return QStringLiteral("http://127.0.0.1:%1/v1").arg(m_port); }
-
-    std::atomic<bool> failing = false;
-    std::atomic<int> requests = 0;
-    json lastBody;
-
-private:
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = 0;
 };
 
 } // namespace
@@ -895,70 +833,12 @@ void TestServer::phoneLinkRunsPromptsWithItsKey()
     QCOMPARE(m_server->call("POST", "/api/shortcut/run", {{"prompt", "grammar"}, {"text", "x"}}, key).status, 401);
 }
 
-namespace {
-
-// A throwaway PostgreSQL cluster in a temporary folder, reached over its socket there. PostgreSQL refuses
-// to run as root, so as root the cluster belongs to "nobody".
-class PostgresCluster
-{
-public:
-    PostgresCluster()
-    {
-        const QString bin = QStringLiteral("/usr/lib/postgresql/15/bin/");
-        if (!QFile::exists(bin + "initdb"))
-            return;
-        QFile::setPermissions(m_dir.path(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
-                                  | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
-        if (geteuid() == 0 && QProcess::execute("chown", {"nobody:nogroup", m_dir.path()}) != 0)
-            return;
-        const QString data = m_dir.filePath("data");
-        if (run(bin + "initdb", {"-D", data, "-A", "trust", "-U", "scrivlo", "--no-sync", "-E", "UTF8", "--locale=C"})
-            && run(bin + "pg_ctl",
-                   {"-D", data, "-l", m_dir.filePath("log"), "-w", "-o",
-                    "-k " + m_dir.path() + " -c listen_addresses='' -c fsync=off -c max_connections=300", "start"}))
-            m_connection = "host=" + m_dir.path().toStdString() + " user=scrivlo dbname=postgres";
-    }
-    ~PostgresCluster()
-    {
-        if (!m_connection.empty())
-            run(QStringLiteral("/usr/lib/postgresql/15/bin/pg_ctl"),
-                {"-D", m_dir.filePath("data"), "-m", "fast", "stop"});
-    }
-    [[nodiscard]] const std::string &connection() const { return m_connection; }
-
-private:
-    bool run(const QString &program, const QStringList &args)
-    {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        if (geteuid() == 0)
-            process.start("runuser", QStringList{"-u", "nobody", "--", program} + args);
-        else
-            process.start(program, args);
-        return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
-            && process.exitCode() == 0;
-    }
-
-    QTemporaryDir m_dir;
-    std::string m_connection;
-};
-
-} // namespace
 
 // The whole suite runs twice: on SQLite, then on a throwaway PostgreSQL cluster.
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     TestServer test;
-    int failures = QTest::qExec(&test, argc, argv);
-    PostgresCluster cluster;
-    if (cluster.connection().empty()) {
-        qWarning("PostgreSQL could not be started: the suite ran on SQLite only");
-        return 1;
-    }
-    ServerProcess::store = cluster.connection();
-    failures += QTest::qExec(&test, argc, argv);
-    return failures;
+    return runOnBothStores(test, argc, argv);
 }
 #include "tst_server.moc"
