@@ -4,7 +4,6 @@
 #include "database.h"
 #include "gate.h"
 #include "mailer.h"
-#include "ratelimiter.h"
 #include "serverconfig.h"
 #include "tokens.h"
 

@@ -5,6 +5,7 @@
 #include "crypto.h"
 #include "documentstore.h"
 #include "router.h"
+#include "structuredquery.h"
 #include "values.h"
 
 #include <algorithm>
@@ -414,67 +415,13 @@ void Documents::commit(const std::string &uid, const httplib::Request &request, 
     api::send(response, 200, {{"writeResults", results}, {"commitTime", now}});
 }
 
-// Compares two values of the same kind (strings as text, integers and doubles as numbers); nothing otherwise.
-std::optional<int> compare(const json &a, const json &b)
-{
-    if (!a.is_object() || !b.is_object() || a.size() != 1 || b.size() != 1)
-        return std::nullopt;
-    if (a.contains("stringValue") && b.contains("stringValue") && a["stringValue"].is_string()
-        && b["stringValue"].is_string())
-        return a["stringValue"].get<std::string>().compare(b["stringValue"].get<std::string>());
-    const auto number = [](const json &v) -> std::optional<double> {
-        if (v.contains("doubleValue") && v["doubleValue"].is_number())
-            return v["doubleValue"].get<double>();
-        if (v.contains("integerValue")) {
-            const json &i = v["integerValue"];
-            if (i.is_number())
-                return i.get<double>();
-            if (i.is_string())
-                try {
-                    return double(std::stoll(i.get<std::string>()));
-                } catch (...) {
-                    return std::nullopt;
-                }
-        }
-        return std::nullopt;
-    };
-    const auto x = number(a), y = number(b);
-    if (!x || !y)
-        return std::nullopt;
-    return *x < *y ? -1 : (*x > *y ? 1 : 0);
-}
-
 void Documents::runQuery(const Resource &resource, const httplib::Request &request, httplib::Response &response)
 {
-    const json body = api::parseObject(request);
-    const json query = body.value("structuredQuery", json());
-    if (!query.is_object())
-        throw ApiError(400, "runQuery needs a structuredQuery.");
-    const json from = query.value("from", json::array());
-    if (!from.is_array() || from.size() != 1 || !from[0].is_object()
-        || !from[0].value("collectionId", json()).is_string())
-        throw ApiError(400, "A query reads exactly one collection.");
-    const std::string collection = from[0]["collectionId"].get<std::string>();
-    if (!isValidId(collection))
+    const StructuredQuery query = StructuredQuery::parse(api::parseObject(request));
+    if (!isValidId(query.collection))
         throw ApiError(400, "Invalid collection id.");
 
-    std::string field, op;
-    json bound;
-    if (const auto where = query.find("where"); where != query.end()) {
-        const json &filter = api::member(*where, "fieldFilter");
-        if (!api::member(api::member(filter, "field"), "fieldPath").is_string()
-            || !api::member(filter, "op").is_string())
-            throw ApiError(400, "Only a single fieldFilter is supported.");
-        field = filter["field"]["fieldPath"].get<std::string>();
-        op = filter["op"].get<std::string>();
-        bound = filter.value("value", json());
-        static const std::vector<std::string> ops{"EQUAL", "GREATER_THAN", "GREATER_THAN_OR_EQUAL", "LESS_THAN",
-                                                  "LESS_THAN_OR_EQUAL"};
-        if (std::find(ops.begin(), ops.end(), op) == ops.end())
-            throw ApiError(400, "Unsupported operator " + op + ".");
-    }
-
-    const std::string parent = resource.path() + "/" + collection;
+    const std::string parent = resource.path() + "/" + query.collection;
     auto rows = m_context.db.prepare("SELECT path, fields, create_time, update_time FROM documents WHERE parent = ? "
                                      "ORDER BY id");
     rows.bind(1, parent);
@@ -482,19 +429,8 @@ void Documents::runQuery(const Resource &resource, const httplib::Request &reque
     json answer = json::array();
     while (rows.step()) {
         json doc = document(rows.text(0), rows.text(1), rows.text(2), rows.text(3));
-        if (!field.empty()) {
-            const json &fields = doc["fields"];
-            if (!fields.contains(field))
-                continue;
-            const auto order = compare(fields[field], bound);
-            if (!order)
-                continue;
-            const bool keep = (op == "EQUAL" && *order == 0) || (op == "GREATER_THAN" && *order > 0)
-                || (op == "GREATER_THAN_OR_EQUAL" && *order >= 0) || (op == "LESS_THAN" && *order < 0)
-                || (op == "LESS_THAN_OR_EQUAL" && *order <= 0);
-            if (!keep)
-                continue;
-        }
+        if (!query.matches(doc["fields"]))
+            continue;
         answer.push_back({{"document", doc}, {"readTime", readTime}});
     }
     if (answer.empty())
