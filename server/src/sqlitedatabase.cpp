@@ -5,6 +5,9 @@
 
 namespace {
 
+// Whether this thread is inside a write transaction, which holds the writers' mutex already.
+thread_local bool t_inTransaction = false;
+
 void check(sqlite3 *db, int status, const char *what)
 {
     if (status != SQLITE_OK && status != SQLITE_DONE && status != SQLITE_ROW)
@@ -14,8 +17,9 @@ void check(sqlite3 *db, int status, const char *what)
 class SqliteStatement : public Database::Statement::Impl
 {
 public:
-    SqliteStatement(sqlite3 *db, std::string_view sql)
+    SqliteStatement(sqlite3 *db, std::string_view sql, std::mutex &writers)
         : m_db(db)
+        , m_writers(writers)
     {
         check(db, sqlite3_prepare_v2(db, sql.data(), int(sql.size()), &m_statement, nullptr), "prepare");
     }
@@ -31,6 +35,10 @@ public:
     }
     bool step() override
     {
+        // A write outside a transaction queues with the transactions for the one writer SQLite allows,
+        // until it is finished, rather than on SQLite's busy handler, whose sleeps reach seconds under load.
+        if (!t_inTransaction && !m_writing.owns_lock() && !sqlite3_stmt_readonly(m_statement))
+            m_writing = std::unique_lock(m_writers);
         const int status = sqlite3_step(m_statement);
         check(m_db, status, "step");
         return status == SQLITE_ROW;
@@ -45,6 +53,8 @@ public:
 private:
     sqlite3 *m_db;
     sqlite3_stmt *m_statement = nullptr;
+    std::mutex &m_writers;
+    std::unique_lock<std::mutex> m_writing; // released after finalize: members go after the destructor body
 };
 
 } // namespace
@@ -95,23 +105,26 @@ void SqliteDatabase::begin(std::string_view)
         m_writers.unlock();
         throw;
     }
+    t_inTransaction = true;
 }
 
 void SqliteDatabase::commitTransaction()
 {
     exec("COMMIT"); // when this throws, the transaction's rollback lets the next writer in
+    t_inTransaction = false;
     m_writers.unlock();
 }
 
 void SqliteDatabase::rollback()
 {
     const std::unique_lock lock(m_writers, std::adopt_lock);
+    t_inTransaction = false;
     exec("ROLLBACK");
 }
 
 Database::Statement SqliteDatabase::prepare(std::string_view sql)
 {
-    return Statement(std::make_unique<SqliteStatement>(connection(), sql));
+    return Statement(std::make_unique<SqliteStatement>(connection(), sql, m_writers));
 }
 
 void SqliteDatabase::exec(std::string_view sql)
