@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroNetworkReply>
 #include <QJsonDocument>
+#include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
@@ -20,6 +21,9 @@ struct DeleteLater
     void operator()(QObject *object) const { object->deleteLater(); }
 };
 
+// Far more than any server of ours sends; a loop ends at the first repeat long before Qt's own 50.
+constexpr int kMaxRedirects = 10;
+
 bool isTransportError(QNetworkReply::NetworkError error)
 {
     // Connection-level (1–99) and proxy (101–199) errors never carry an answer; content, protocol and
@@ -27,9 +31,69 @@ bool isTransportError(QNetworkReply::NetworkError error)
     return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
 }
 
+// The cause of a failed exchange for the log: what went wrong, never the answer's content.
+QString causeOf(bool deadline, bool tooLarge, QNetworkReply::NetworkError error)
+{
+    if (deadline)
+        return QStringLiteral("timed out");
+    if (tooLarge)
+        return QStringLiteral("answer too large");
+    return QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error));
+}
+
+double initialTimeoutScale()
+{
+    bool ok = false;
+    const double scale = qEnvironmentVariable("SCRIVLO_TIMEOUT_SCALE").toDouble(&ok);
+    return ok && scale > 0 ? scale : 1.0;
+}
+
+double &scaleSetting()
+{
+    static double scale = initialTimeoutScale();
+    return scale;
+}
+
 } // namespace
 
 namespace HTTP {
+
+double timeoutScale()
+{
+    return scaleSetting();
+}
+
+void setTimeoutScale(double scale)
+{
+    scaleSetting() = scale > 0 ? scale : 1.0;
+}
+
+QString timeoutText()
+{
+    return QStringLiteral("The server took too long to answer, so the request timed out. Please try again.");
+}
+
+QString tooLargeText()
+{
+    return QStringLiteral("The server's answer was far larger than expected, so Scrivlo stopped reading it.");
+}
+
+QString redirectLoopText()
+{
+    return QStringLiteral("The server kept redirecting the request elsewhere. Please try again later.");
+}
+
+QString noAnswerText()
+{
+    return QStringLiteral("The server ended the connection without a proper answer. Check your internet connection "
+                          "and try again.");
+}
+
+QString notHttpText()
+{
+    return QStringLiteral("The server's answer couldn't be read. A network login page or proxy may be in the way: "
+                          "check your internet connection and try again.");
+}
 
 QNetworkAccessManager &client()
 {
@@ -37,7 +101,8 @@ QNetworkAccessManager &client()
     return *manager;
 }
 
-QCoro::Task<Response> json(QUrl url, QByteArray method, Headers headers, std::optional<QJsonValue> body, double timeout)
+QCoro::Task<Response> json(QUrl url, QByteArray method, Headers headers, std::optional<QJsonValue> body, double timeout,
+                           qint64 maxBytes)
 {
     std::optional<QByteArray> payload;
     if (body) {
@@ -52,40 +117,97 @@ QCoro::Task<Response> json(QUrl url, QByteArray method, Headers headers, std::op
             it = it.key().compare("content-type", Qt::CaseInsensitive) == 0 ? headers.erase(it) : std::next(it);
         headers.insert(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
     }
-    const RawResponse raw = co_await send(std::move(url), std::move(method), std::move(headers), payload, timeout);
+    const RawResponse raw = co_await send(std::move(url), std::move(method), std::move(headers), payload, timeout,
+                                              maxBytes);
     co_return Response{raw.status, decode(raw.body)};
 }
 
 QCoro::Task<RawResponse> send(QUrl url, QByteArray method, Headers headers, std::optional<QByteArray> body,
-                              double timeout)
+                              double timeout, qint64 maxBytes)
 {
     QNetworkRequest request(url);
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)
         request.setRawHeader(it.key(), it.value());
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
 
     std::unique_ptr<QNetworkReply, DeleteLater> reply(body ? client().sendCustomRequest(request, method, *body)
                                                            : client().sendCustomRequest(request, method));
+
+    // Why we stopped the exchange ourselves, if we did: abort() alone reads like any cancelled transfer.
+    enum class Stop { None, Deadline, TooLarge };
+    Stop stopped = Stop::None;
+    QByteArray received;
+    bool sent = false;
+    // The connections below reach this frame's locals: they end with it.
+    QObject scope;
 
     // A deadline for the whole exchange: the transfer time-out alone never trips on a slowly dripping body.
     QTimer deadline;
     deadline.setSingleShot(true);
     deadline.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&deadline, &QTimer::timeout, reply.get(), &QNetworkReply::abort);
-    deadline.start(std::chrono::milliseconds(qRound64(qMax(0.0, timeout) * 1000)));
+    QObject::connect(&deadline, &QTimer::timeout, &scope, [&] {
+        stopped = Stop::Deadline;
+        reply->abort();
+    });
+    deadline.start(std::chrono::milliseconds(qRound64(qMax(0.0, timeout * timeoutScale()) * 1000)));
+
+    QObject::connect(reply.get(), &QNetworkReply::requestSent, &scope, [&] { sent = true; });
+    // The body is read as it arrives, so that an oversized one is dropped before it fills memory.
+    const auto tooLarge = [&] {
+        stopped = Stop::TooLarge;
+        received.clear();
+        received.squeeze();
+        reply->abort();
+    };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &scope, [&] {
+        // A compressed length already past the cap only grows when decoded.
+        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxBytes)
+            tooLarge();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &scope, [&] {
+        if (stopped != Stop::None)
+            return;
+        received += reply->read(maxBytes + 1 - received.size());
+        if (received.size() > maxBytes)
+            tooLarge();
+    });
 
     co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
     deadline.stop();
+    if (stopped == Stop::None) {
+        received += reply->read(maxBytes + 1 - received.size());
+        if (received.size() > maxBytes)
+            stopped = Stop::TooLarge;
+    }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // Without the query and user info, where keys may travel.
     const QString where = url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toDisplayString();
-    // A stalled or cut body still has its status: any transport error, or no answer at all, is a failure.
-    if (isTransportError(reply->error()) || (reply->error() != QNetworkReply::NoError && !status.isValid())) {
-        qCDebug(lcCore).noquote() << method << where << "failed:" << reply->error();
+    const QNetworkReply::NetworkError error = reply->error();
+    // An HTTP error status keeps its body; any other error, even after a status arrived (a stalled, cut or
+    // undecodable body), means the answer never came whole.
+    const bool failed = stopped != Stop::None
+        || (error != QNetworkReply::NoError && (!status.isValid() || status.toInt() < 400 || isTransportError(error)))
+        || !status.isValid();
+    if (failed) {
+        qCDebug(lcCore).noquote() << method << where << "failed:" << causeOf(stopped == Stop::Deadline,
+                                                                           stopped == Stop::TooLarge, error)
+                                  << (status.isValid() ? status.toInt() : 0);
+        if (stopped == Stop::Deadline)
+            throw AppError::message(timeoutText());
+        if (stopped == Stop::TooLarge)
+            throw AppError::message(tooLargeText());
+        if (error == QNetworkReply::TooManyRedirectsError || error == QNetworkReply::InsecureRedirectError)
+            throw AppError::message(redirectLoopText());
+        if (error == QNetworkReply::ProtocolFailure || error == QNetworkReply::UnknownContentError)
+            throw AppError::message(notHttpText());
+        // Qt reads an answer that is not HTTP as the server hanging up, like a reset: both are no answer.
+        if (error == QNetworkReply::RemoteHostClosedError && sent && !status.isValid())
+            throw AppError::message(noAnswerText());
         throw AppError::message(AppError::connectionText());
     }
     qCDebug(lcCore).noquote() << method << where << status.toInt();
-    co_return RawResponse{status.isValid() ? status.toInt() : 0, reply->readAll()};
+    co_return RawResponse{status.toInt(), received};
 }
 
 std::optional<QJsonValue> decode(const QByteArray &body)

@@ -11,10 +11,14 @@
 class QNetworkAccessManager;
 
 // One JSON request and its answer. Statuses are returned, never judged: each caller decides what a status
-// means for its own protocol. Every transport failure reads as AppError::connectionText().
+// means for its own protocol. A transport failure throws AppError with its cause in the user's words: no
+// connection reads as AppError::connectionText(), a deadline as timeoutText(), and so on.
 namespace HTTP {
 
 using Headers = QMap<QByteArray, QByteArray>;
+
+// The most an answer may hold unless a caller says otherwise: far more than any answer or document of ours.
+inline constexpr qint64 kDefaultMaxBytes = qint64(4) << 20;
 
 struct Response
 {
@@ -22,12 +26,25 @@ struct Response
     std::optional<QJsonValue> body; // absent when the body was empty or not JSON
 };
 
+// Every time-out is multiplied by this factor: 1, or SCRIVLO_TIMEOUT_SCALE from the environment (tests
+// shorten the waits this way without changing what is waited for).
+[[nodiscard]] double timeoutScale();
+void setTimeoutScale(double scale);
+
+// The texts of the transport failures that are not a missing connection.
+[[nodiscard]] QString timeoutText();
+[[nodiscard]] QString tooLargeText();
+[[nodiscard]] QString redirectLoopText();
+[[nodiscard]] QString notHttpText();
+[[nodiscard]] QString noAnswerText();
+
 // Sends `body` (an object or array) as JSON with Content-Type "application/json", which wins over a
 // Content-Type in `headers`; a request without a body carries no Content-Type. `timeout` (seconds) bounds
 // the whole exchange. Throws AppError on transport failure and std::invalid_argument for a body that
 // cannot be encoded, before anything is sent.
+// An answer larger than `maxBytes` (after decoding) is abandoned as it arrives and throws tooLargeText().
 [[nodiscard]] QCoro::Task<Response> json(QUrl url, QByteArray method, Headers headers, std::optional<QJsonValue> body,
-                                         double timeout);
+                                         double timeout, qint64 maxBytes = kDefaultMaxBytes);
 
 // One request with a raw body, for the few exchanges that are not JSON (the form-encoded token refresh).
 // Same transport rules as json(): statuses are returned, transport failures throw AppError.
@@ -37,7 +54,8 @@ struct RawResponse
     QByteArray body;
 };
 [[nodiscard]] QCoro::Task<RawResponse> send(QUrl url, QByteArray method, Headers headers,
-                                            std::optional<QByteArray> body, double timeout);
+                                            std::optional<QByteArray> body, double timeout,
+                                            qint64 maxBytes = kDefaultMaxBytes);
 
 // The decoded JSON of a body: an object or array, or nothing for an empty or unreadable one.
 [[nodiscard]] std::optional<QJsonValue> decode(const QByteArray &body);

@@ -3,6 +3,7 @@
 #include "loopbackserver.h"
 #include "taskrunner.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
@@ -27,8 +28,9 @@ private Q_SLOTS:
     void sendsEachMethod();
     void returnsStatusAndDecodedBody_data();
     void returnsStatusAndDecodedBody();
-    void transportFailuresReadAsCantConnect_data();
-    void transportFailuresReadAsCantConnect();
+    void transportFailuresReadAsTheirCause_data();
+    void transportFailuresReadAsTheirCause();
+    void capFollowsTheCaller();
     void unencodableBodyIsRefusedBeforeSending();
     void errorMessage_data();
     void errorMessage();
@@ -134,41 +136,77 @@ void TestHttp::returnsStatusAndDecodedBody()
     QCOMPARE(response.body, body);
 }
 
-void TestHttp::transportFailuresReadAsCantConnect_data()
+void TestHttp::transportFailuresReadAsTheirCause_data()
 {
     QTest::addColumn<ScriptedReply>("reply");
     QTest::addColumn<bool>("serverUp");
     QTest::addColumn<double>("timeout");
+    QTest::addColumn<QString>("message");
 
+    const QString cantConnect = AppError::connectionText();
+    const QString timedOut = HTTP::timeoutText();
+    const QString unreadable = HTTP::notHttpText();
     const auto ok = ScriptedReply::json(200, QJsonObject{{"output", QString(4000, u'x')}});
-    QTest::newRow("connection refused") << ok << false << 5.0;
-    QTest::newRow("dropped before answering") << ScriptedReply::dropped() << true << 5.0;
-    QTest::newRow("dropped mid-body") << ok.endingWith(Ending::CutMidBody) << true << 5.0;
-    QTest::newRow("slow answer past the time-out") << ok.after(3s) << true << 0.3;
-    QTest::newRow("body stalls past the time-out") << ok.endingWith(Ending::Stall) << true << 0.3;
+    using Fault = ScriptedReply::Fault;
+    QTest::newRow("connection refused") << ok << false << 5.0 << cantConnect;
+    QTest::newRow("dropped before answering") << ScriptedReply::dropped() << true << 5.0 << HTTP::noAnswerText();
+    QTest::newRow("dropped mid-body") << ok.endingWith(Ending::CutMidBody) << true << 5.0 << cantConnect;
+    QTest::newRow("slow answer past the time-out") << ok.after(3s) << true << 0.3 << timedOut;
+    QTest::newRow("body stalls past the time-out") << ok.endingWith(Ending::Stall) << true << 0.3 << timedOut;
     QTest::newRow("error status stalls mid-body")
         << ScriptedReply::json(500, QJsonObject{{"message", QString(900, u'e')}}).endingWith(Ending::Stall) << true
-        << 0.3;
+        << 0.3 << timedOut;
+    QTest::newRow("hang") << ScriptedReply::fault(Fault::Hang) << true << 0.3 << timedOut;
+    QTest::newRow("drip") << ScriptedReply::fault(Fault::Drip) << true << 0.5 << timedOut;
+    QTest::newRow("reset") << ScriptedReply::fault(Fault::Reset) << true << 5.0 << HTTP::noAnswerText();
+    QTest::newRow("truncated") << ScriptedReply::fault(Fault::Truncated) << true << 5.0 << cantConnect;
+    QTest::newRow("gzip garbage") << ScriptedReply::fault(Fault::GzipGarbage) << true << 5.0 << unreadable;
+    QTest::newRow("huge body") << ScriptedReply::fault(Fault::HugeBody) << true << 20.0 << HTTP::tooLargeText();
+    QTest::newRow("huge error body") << ScriptedReply::fault(Fault::HugeBody, 500) << true << 20.0
+                                     << HTTP::tooLargeText();
+    QTest::newRow("redirect loop") << ScriptedReply::fault(Fault::RedirectLoop) << true << 5.0
+                                   << HTTP::redirectLoopText();
+    QTest::newRow("not HTTP") << ScriptedReply::fault(Fault::NotHttp) << true << 5.0 << HTTP::noAnswerText();
 }
 
-void TestHttp::transportFailuresReadAsCantConnect()
+// Each failure says what happened, and ends within its deadline (plus slack for a busy machine).
+void TestHttp::transportFailuresReadAsTheirCause()
 {
     QFETCH(ScriptedReply, reply);
     QFETCH(bool, serverUp);
     QFETCH(double, timeout);
+    QFETCH(QString, message);
 
     auto server = std::make_unique<LoopbackServer>();
     server->on("POST", QStringLiteral("/api/run"), reply);
+    server->otherwise(reply); // where a redirect leads
     const QUrl url = server->url(QStringLiteral("/api/run"));
     if (!serverUp)
         server.reset(); // the port is closed now: nothing listens there
 
+    QElapsedTimer clock;
+    clock.start();
     try {
         runTask(HTTP::json(url, "POST", {}, QJsonValue(QJsonObject{{"text", "t"}}), timeout));
-        QFAIL("expected a connection failure");
+        QFAIL("expected a failure");
     } catch (const AppError &error) {
         QCOMPARE(error.kind(), AppError::Kind::Message);
-        QCOMPARE(error.text(), QStringLiteral("Can't connect. Check your internet connection and try again."));
+        QCOMPARE(error.text(), message);
+    }
+    QVERIFY2(clock.elapsed() < qint64(timeout * 1000) + 5000, "ended within the deadline");
+}
+
+void TestHttp::capFollowsTheCaller()
+{
+    LoopbackServer server;
+    server.on("GET", QStringLiteral("/feed"), ScriptedReply::json(200, QJsonObject{{"v", QString(2000, u'1')}}));
+    const QUrl url = server.url(QStringLiteral("/feed"));
+    QCOMPARE(runTask(HTTP::json(url, "GET", {}, std::nullopt, 5, 4000)).status, 200);
+    try {
+        runTask(HTTP::json(url, "GET", {}, std::nullopt, 5, 1000));
+        QFAIL("expected the cap to stop the answer");
+    } catch (const AppError &error) {
+        QCOMPARE(error.text(), HTTP::tooLargeText());
     }
 }
 

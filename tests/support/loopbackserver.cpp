@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <memory>
+
 namespace TestSupport {
 
 namespace {
@@ -132,6 +134,74 @@ ScriptedReply ScriptedReply::dropped()
     return reply;
 }
 
+ScriptedReply ScriptedReply::fault(Fault fault, int status, qint64 hugeSize)
+{
+    switch (fault) {
+    case Fault::Hang:
+        return text(status, "{}").endingWith(Ending::Hang);
+    case Fault::Drip:
+        return text(status, QByteArray(4096, ' ') + "{}", "application/json").endingWith(Ending::Drip);
+    case Fault::Reset:
+        return dropped();
+    case Fault::Truncated:
+        return text(status, R"({"documents":[{"name":"a/b","fields":{}}],"output":"Hello there","id_token":"t"})",
+                    "application/json")
+            .endingWith(Ending::CutMidBody);
+    case Fault::HtmlPage:
+        return text(status, "<!DOCTYPE html><html><body><h1>Sign in to the network</h1></body></html>",
+                    "text/html");
+    case Fault::InvalidJson:
+        return text(status, R"({"documents": [{"name": )", "application/json");
+    case Fault::EmptyObject:
+        return json(status, QJsonObject{});
+    case Fault::GzipGarbage: {
+        ScriptedReply reply = text(status, QByteArray("\x1f\x8b\x08\x00garbage that is not deflate at all", 38),
+                                   "application/json");
+        reply.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
+        return reply;
+    }
+    case Fault::HugeBody: {
+        ScriptedReply reply = text(status, R"({"output":")", "application/json").endingWith(Ending::Stream);
+        reply.streamSize = hugeSize;
+        return reply;
+    }
+    case Fault::RedirectLoop:
+        return text(302, {}).endingWith(Ending::RedirectToSelf);
+    case Fault::NotHttp:
+        return text(status, "SSH-2.0-OpenSSH_9.2p1 Debian-2\r\nProtocol mismatch.\r\n").endingWith(Ending::Raw);
+    }
+    return dropped();
+}
+
+QString ScriptedReply::faultName(Fault fault)
+{
+    switch (fault) {
+    case Fault::Hang:
+        return QStringLiteral("hang");
+    case Fault::Drip:
+        return QStringLiteral("drip");
+    case Fault::Reset:
+        return QStringLiteral("reset");
+    case Fault::Truncated:
+        return QStringLiteral("truncated");
+    case Fault::HtmlPage:
+        return QStringLiteral("html page");
+    case Fault::InvalidJson:
+        return QStringLiteral("invalid json");
+    case Fault::EmptyObject:
+        return QStringLiteral("empty object");
+    case Fault::GzipGarbage:
+        return QStringLiteral("gzip garbage");
+    case Fault::HugeBody:
+        return QStringLiteral("huge body");
+    case Fault::RedirectLoop:
+        return QStringLiteral("redirect loop");
+    case Fault::NotHttp:
+        return QStringLiteral("not http");
+    }
+    return {};
+}
+
 ScriptedReply ScriptedReply::after(std::chrono::milliseconds wait) const
 {
     ScriptedReply copy = *this;
@@ -220,12 +290,18 @@ ScriptedReply LoopbackServer::replyFor(const RecordedRequest &request)
         return queued->takeFirst();
     if (auto route = m_routes.constFind(key); route != m_routes.constEnd())
         return (*route)(request);
+    if (m_otherwise)
+        return *m_otherwise;
     return ScriptedReply::json(404, QJsonObject{{QStringLiteral("error"), QStringLiteral("no route for ") + key}});
 }
 
 void LoopbackServer::answer(QTcpSocket *socket, const RecordedRequest &request)
 {
-    const ScriptedReply reply = replyFor(request);
+    ScriptedReply reply = replyFor(request);
+    if (reply.ending == ScriptedReply::Ending::RedirectToSelf) {
+        reply.headers.append({"Location", request.target});
+        reply.ending = ScriptedReply::Ending::Complete;
+    }
     QPointer<QTcpSocket> guarded(socket);
     if (reply.delay.count() > 0)
         QTimer::singleShot(reply.delay, this, [guarded, reply] { send(guarded, reply); });
@@ -241,10 +317,24 @@ void LoopbackServer::send(QPointer<QTcpSocket> socket, const ScriptedReply &repl
         socket->abort();
         return;
     }
+    if (reply.ending == ScriptedReply::Ending::Hang)
+        return;
+    if (reply.ending == ScriptedReply::Ending::Raw) {
+        socket->write(reply.body); // and then waits, as a server of another protocol does for its client
+        return;
+    }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     for (const auto &[name, value] : reply.headers)
         head += name + ": " + value + "\r\n";
-    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+    const qint64 length = reply.ending == ScriptedReply::Ending::Stream ? reply.streamSize : reply.body.size();
+    head += "Content-Length: " + QByteArray::number(length) + "\r\nConnection: close\r\n\r\n";
+    if (reply.ending == ScriptedReply::Ending::Stream)
+        return stream(socket, head, reply.body, reply.streamSize);
+    if (reply.ending == ScriptedReply::Ending::Drip)
+    {
+        socket->write(head);
+        return drip(socket, reply.body);
+    }
 
     if (reply.ending == ScriptedReply::Ending::Complete) {
         socket->write(head + reply.body);
@@ -255,6 +345,43 @@ void LoopbackServer::send(QPointer<QTcpSocket> socket, const ScriptedReply &repl
     socket->flush();
     if (reply.ending == ScriptedReply::Ending::CutMidBody)
         socket->disconnectFromHost();
+}
+
+void LoopbackServer::stream(QTcpSocket *socket, QByteArray head, QByteArray prefix, qint64 size)
+{
+    // Written as the client takes it, so that neither side ever holds the whole body.
+    static constexpr qint64 kChunk = 256 * 1024;
+    const QByteArray filler(kChunk, 'x');
+    auto sent = std::make_shared<qint64>(0);
+    socket->write(head + prefix);
+    *sent = prefix.size();
+    const auto more = [socket, sent, size, filler] {
+        while (*sent < size && socket->bytesToWrite() < 4 * kChunk) {
+            const qint64 n = std::min<qint64>(kChunk, size - *sent);
+            socket->write(filler.constData(), n);
+            *sent += n;
+        }
+        if (*sent >= size && socket->bytesToWrite() == 0)
+            socket->disconnectFromHost();
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, more);
+    more();
+}
+
+void LoopbackServer::drip(QTcpSocket *socket, QByteArray body)
+{
+    // One byte at a time, each well within any inactivity time-out: only a whole-exchange deadline ends it.
+    auto *timer = new QTimer(socket);
+    auto next = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, socket, [socket, timer, body, next] {
+        if (*next >= body.size()) {
+            timer->stop();
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(body.mid((*next)++, 1));
+    });
+    timer->start(100);
 }
 
 } // namespace TestSupport

@@ -42,6 +42,26 @@ struct ScriptedReply
         Drop, // close the connection without answering
         CutMidBody, // announce the full length, send half the body, close
         Stall, // send the headers and half the body, then keep the connection open and silent
+        Hang, // accept the request and never answer
+        Drip, // send the headers, then the body one byte every 100 ms
+        Raw, // send the body alone, without status line or headers, and close
+        RedirectToSelf, // redirect to the very address that was asked for, again and again
+        Stream, // announce and send `streamSize` bytes (the body, then filler), a chunk at a time
+    };
+
+    // The ways a server, a proxy or a captive portal answers badly; fault() scripts each.
+    enum class Fault {
+        Hang,
+        Drip,
+        Reset,
+        Truncated,
+        HtmlPage,
+        InvalidJson,
+        EmptyObject,
+        GzipGarbage,
+        HugeBody,
+        RedirectLoop,
+        NotHttp,
     };
 
     int status = 200;
@@ -49,10 +69,15 @@ struct ScriptedReply
     QByteArray body;
     std::chrono::milliseconds delay{0};
     Ending ending = Ending::Complete;
+    qint64 streamSize = 0;
 
     [[nodiscard]] static ScriptedReply json(int status, const QJsonValue &body);
     [[nodiscard]] static ScriptedReply text(int status, QByteArray body, QByteArray contentType = "text/plain");
     [[nodiscard]] static ScriptedReply dropped();
+    // `fault` with `status` where the fault has one (a 2xx for the unreadable bodies, by default 200).
+    // HugeBody sends `hugeSize` bytes without ever holding them.
+    [[nodiscard]] static ScriptedReply fault(Fault fault, int status = 200, qint64 hugeSize = qint64(64) << 20);
+    [[nodiscard]] static QString faultName(Fault fault);
     [[nodiscard]] ScriptedReply after(std::chrono::milliseconds wait) const;
     [[nodiscard]] ScriptedReply endingWith(Ending how) const;
 };
@@ -77,6 +102,8 @@ public:
     void on(const QByteArray &method, const QString &path, ScriptedReply reply);
     void on(const QByteArray &method, const QString &path, Handler handler);
     void enqueue(const QByteArray &method, const QString &path, ScriptedReply reply);
+    // The answer to every request no route or queue answers (instead of 404).
+    void otherwise(ScriptedReply reply) { m_otherwise = std::move(reply); }
 
     [[nodiscard]] const QList<RecordedRequest> &requests() const { return m_requests; }
     [[nodiscard]] QList<RecordedRequest> requests(const QString &path) const;
@@ -91,12 +118,15 @@ private:
     void answer(QTcpSocket *socket, const RecordedRequest &request);
     [[nodiscard]] ScriptedReply replyFor(const RecordedRequest &request);
     static void send(QPointer<QTcpSocket> socket, const ScriptedReply &reply);
+    static void stream(QTcpSocket *socket, QByteArray head, QByteArray prefix, qint64 size);
+    static void drip(QTcpSocket *socket, QByteArray body);
 
     QTcpServer m_server;
     QHash<QString, Handler> m_routes;
     QHash<QString, QList<ScriptedReply>> m_queued;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QList<RecordedRequest> m_requests;
+    std::optional<ScriptedReply> m_otherwise;
 };
 
 } // namespace TestSupport
