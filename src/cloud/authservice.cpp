@@ -31,6 +31,19 @@ qint64 lifetime(const QJsonObject &response, QStringView key)
     return ok ? seconds : 3600;
 }
 
+// The secure-token service's own word that the refresh token is no good: a JSON error with one of its codes.
+bool isRefusal(int status, const std::optional<QJsonValue> &body)
+{
+    if (status != 400 && status != 401 && status != 403)
+        return false;
+    static const QStringList codes{QStringLiteral("TOKEN_EXPIRED"),         QStringLiteral("INVALID_REFRESH_TOKEN"),
+                                   QStringLiteral("USER_NOT_FOUND"),        QStringLiteral("USER_DISABLED"),
+                                   QStringLiteral("INVALID_GRANT_TYPE"),    QStringLiteral("MISSING_REFRESH_TOKEN"),
+                                   QStringLiteral("PROJECT_NUMBER_MISMATCH")};
+    const QString code = HTTP::errorMessage(body).value_or(QString()).section(u' ', 0, 0).toUpper();
+    return codes.contains(code);
+}
+
 } // namespace
 
 QString AuthUser::initials() const
@@ -119,9 +132,14 @@ QCoro::Task<QJsonObject> AuthService::call(QString method, QJsonObject body)
     url.setQuery(QUrlQuery{{QStringLiteral("key"), Config::webApiKey()}});
     const QByteArray post = QByteArrayLiteral("POST");
     const HTTP::Response response = co_await HTTP::json(url, post, {}, QJsonValue(body), kCallTimeout);
-    if (response.status != 200)
-        throw AppError::message(friendly(HTTP::errorMessage(response.body).value_or(QString())));
-    co_return Json::objectOrEmpty(response.body);
+    if (response.status == 200 && response.body && response.body->isObject())
+        co_return response.body->toObject();
+    if (response.status >= 500 || (response.status != 400 && !HTTP::errorMessage(response.body)))
+        throw AppError::message(
+            QStringLiteral("Scrivlo's sign-in service isn't answering properly (%1). Please try again later.")
+                .arg(response.status == 200 ? QStringLiteral("an answer that couldn't be read")
+                                            : QStringLiteral("error ") + QString::number(response.status)));
+    throw AppError::message(friendly(HTTP::errorMessage(response.body).value_or(QString())));
 }
 
 QCoro::Task<> AuthService::storeTokens(QJsonObject response)
@@ -246,7 +264,10 @@ QCoro::Task<> AuthService::sendPasswordReset(QString email)
     const QString method = QStringLiteral("accounts:sendOobCode");
     const QJsonObject request{{QStringLiteral("requestType"), QStringLiteral("PASSWORD_RESET")},
                               {QStringLiteral("email"), email}};
-    co_await call(method, request);
+    // The service names the address it mails; without that nothing says a mail is on its way.
+    const QJsonObject answer = co_await call(method, request);
+    if (!Json::string(answer, u"email"))
+        throw message("Couldn't send the reset link: the sign-in service's answer couldn't be read. Please try again.");
 }
 
 QCoro::Task<> AuthService::updateName(QString name)
@@ -350,14 +371,24 @@ QCoro::Task<QString> AuthService::refresh()
     const QJsonObject answer = Json::objectOrEmpty(HTTP::decode(response.body));
 
     const auto idToken = Json::string(answer, u"id_token");
-    if (response.status == 200 && idToken) {
+    if (response.status == 200 && idToken && !idToken->isEmpty()) {
         m_idToken = *idToken;
         if (const auto next = Json::string(answer, u"refresh_token"))
             co_await m_secrets.set(*next, kRefreshKey);
         m_expiry = m_now().addSecs(lifetime(answer, u"expires_in"));
         co_return QString(m_idToken);
     }
-    if (response.status == 400 || response.status == 401 || response.status == 403)
+    // Only the service's own refusal of the refresh token ends the session; a proxy's page, a server error or
+    // an unreadable answer leaves it for the next try.
+    if (isRefusal(response.status, HTTP::decode(response.body))) {
         co_await signOut();
-    throw message("Your session expired. Please sign in again.");
+        throw message("Your session expired. Please sign in again.");
+    }
+    if (response.status >= 500)
+        throw AppError::message(
+            QStringLiteral("Scrivlo's sign-in service is having trouble (error %1). Please try again later.")
+                .arg(response.status));
+    throw AppError::message(
+        QStringLiteral("Scrivlo's sign-in service sent an answer that couldn't be read (status %1). Please try again.")
+            .arg(response.status));
 }

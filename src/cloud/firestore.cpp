@@ -21,6 +21,30 @@ AppError syncError(const QString &detail)
                              + QStringLiteral("). Please try again."));
 }
 
+// A 2xx whose body is not what the database sends: a captive portal, a proxy or a cut answer. Nothing may
+// be concluded from it, least of all that the account is empty.
+AppError unreadable()
+{
+    return syncError(QStringLiteral("the answer couldn't be read"));
+}
+
+// The answer as an object; anything else is unreadable.
+QJsonObject objectAnswer(const QJsonValue &answer)
+{
+    if (!answer.isObject())
+        throw unreadable();
+    return answer.toObject();
+}
+
+// A document as the database sends it: an object with a name, and fields (if any) an object.
+QJsonObject documentAnswer(const QJsonValue &answer)
+{
+    const QJsonObject document = objectAnswer(answer);
+    if (!Json::string(document, u"name") || (document.contains(u"fields") && !Json::object(document, u"fields")))
+        throw unreadable();
+    return document;
+}
+
 QString lastPiece(const QString &name)
 {
     const QStringList pieces = name.split(u'/', Qt::SkipEmptyParts);
@@ -61,13 +85,17 @@ QCoro::Task<QJsonValue> Firestore::request(QByteArray method, QUrl url, std::opt
     if (body)
         payload = QJsonValue(*body);
     const HTTP::Response response = co_await HTTP::json(url, method, headers, payload, kTimeout);
-    if (missingIsFine && response.status == 404) {
+    // Only the database's own "not found" (a JSON error) says a document is missing; a proxy's 404 page does not.
+    if (missingIsFine && response.status == 404 && response.body) {
         if (missing)
             *missing = true;
         co_return QJsonValue();
     }
-    if (response.status > 0 && response.status < 300)
-        co_return response.body.value_or(QJsonValue());
+    if (response.status > 0 && response.status < 300) {
+        if (!response.body)
+            throw unreadable();
+        co_return *response.body;
+    }
     if (response.status == 403)
         throw syncError(QStringLiteral("permission denied"));
     if (response.status == 401)
@@ -82,24 +110,25 @@ QCoro::Task<std::optional<QVariantMap>> Firestore::get(QString path)
     const QJsonValue body = co_await request(method, documentUrl(path), std::nullopt, true, &missing);
     if (missing)
         co_return std::nullopt;
-    co_return decodeFields(Json::object(body.toObject(), u"fields").value_or(QJsonObject{}));
+    co_return decodeFields(Json::object(documentAnswer(body), u"fields").value_or(QJsonObject{}));
 }
 
 QList<Firestore::Document> Firestore::documentsOf(const QJsonArray &items, bool wrapped)
 {
     QList<Document> documents;
     for (const QJsonValue &item : items) {
-        QJsonObject document = item.toObject();
+        QJsonObject document = objectAnswer(item);
         if (wrapped) {
-            const auto inner = Json::object(document, u"document");
-            if (!inner)
+            // A query answers an object without a document where nothing matched.
+            if (!document.contains(u"document"))
                 continue;
-            document = *inner;
+            document = objectAnswer(document.value(u"document"));
         }
-        const auto name = Json::string(document, u"name");
-        if (!name || lastPiece(*name).isEmpty())
-            continue;
-        documents.append({lastPiece(*name), decodeFields(Json::object(document, u"fields").value_or(QJsonObject{}))});
+        document = documentAnswer(document);
+        const QString id = lastPiece(*Json::string(document, u"name"));
+        if (id.isEmpty())
+            throw unreadable();
+        documents.append({id, decodeFields(Json::object(document, u"fields").value_or(QJsonObject{}))});
     }
     return documents;
 }
@@ -116,7 +145,11 @@ QCoro::Task<QList<Firestore::Document>> Firestore::list(QString collection)
         if (!pageToken.isEmpty())
             query.addQueryItem(QStringLiteral("pageToken"), QString::fromLatin1(QUrl::toPercentEncoding(pageToken)));
         url.setQuery(query);
-        const QJsonObject page = (co_await request(method, url, std::nullopt, false)).toObject();
+        // An empty collection is an empty object; a field of another shape is not an answer of the database.
+        const QJsonObject page = objectAnswer(co_await request(method, url, std::nullopt, false));
+        if ((page.contains(u"documents") && !Json::array(page, u"documents"))
+            || (page.contains(u"nextPageToken") && !Json::string(page, u"nextPageToken")))
+            throw unreadable();
         all += documentsOf(Json::array(page, u"documents").value_or(QJsonArray{}), false);
         pageToken = Json::string(page, u"nextPageToken").value_or(QString());
     } while (!pageToken.isEmpty());
@@ -137,13 +170,17 @@ QCoro::Task<> Firestore::set(QString path, QVariantMap fields, bool merge)
         encoded.insert(it.key(), encode(it.value()));
     const QByteArray method = QByteArrayLiteral("PATCH");
     const QJsonObject body{{QStringLiteral("fields"), encoded}};
-    co_await request(method, url, body, false);
+    // The written document comes back: anything else means the write may never have reached the database.
+    documentAnswer(co_await request(method, url, body, false));
 }
 
 QCoro::Task<> Firestore::remove(QString path)
 {
     const QByteArray method = QByteArrayLiteral("DELETE");
-    co_await request(method, documentUrl(path), std::nullopt, true);
+    bool missing = false;
+    const QJsonValue answer = co_await request(method, documentUrl(path), std::nullopt, true, &missing);
+    if (!missing)
+        objectAnswer(answer);
 }
 
 QCoro::Task<> Firestore::increment(QString path, QMap<QString, qint64> counters, QVariantMap setting)
@@ -170,7 +207,8 @@ QCoro::Task<> Firestore::increment(QString path, QMap<QString, qint64> counters,
     const QUrl url(Config::firestoreUrl().toString() + documentsRoot() + QStringLiteral(":commit"));
     const QByteArray method = QByteArrayLiteral("POST");
     const QJsonObject body{{QStringLiteral("writes"), QJsonArray{write}}};
-    co_await request(method, url, body, false);
+    if (!Json::array(objectAnswer(co_await request(method, url, body, false)), u"writeResults"))
+        throw unreadable();
 }
 
 QCoro::Task<QList<Firestore::Document>> Firestore::query(QString parent, QString collection, QString field,
@@ -193,6 +231,8 @@ QCoro::Task<QList<Firestore::Document>> Firestore::query(QString parent, QString
     };
     const QByteArray method = QByteArrayLiteral("POST");
     const QJsonValue answer = co_await request(method, url, body, false);
+    if (!answer.isArray())
+        throw unreadable();
     co_return documentsOf(answer.toArray(), true);
 }
 

@@ -76,7 +76,8 @@ QCoro::Task<> PromptStore::sync()
             if (auto prompt = Prompt::from(document.id, document.fields))
                 list.append(std::move(*prompt));
 
-        if (list.isEmpty()) {
+        // Seeding is for an account without documents, never for one whose documents we could not read.
+        if (documents.isEmpty()) {
             const auto fields = co_await m_database.get(profile);
             const bool seeded = fields && fields->value(QStringLiteral("seeded")).typeId() == QMetaType::Bool
                 && fields->value(QStringLiteral("seeded")).toBool();

@@ -5,6 +5,7 @@
 #include "cloud/promptstore.h"
 #include "core/appsettings.h"
 #include "core/appstate.h"
+#include "core/http.h"
 #include "core/defaultprompts.h"
 #include "core/eventlog.h"
 #include "core/usageservice.h"
@@ -13,7 +14,9 @@
 #include "scrivloserver.h"
 #include "taskrunner.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -21,6 +24,8 @@
 #include <QTimeZone>
 
 using namespace TestSupport;
+
+Q_DECLARE_METATYPE(ScriptedReply)
 
 namespace {
 
@@ -90,6 +95,10 @@ private Q_SLOTS:
     void refreshRefusals();
     void valuesRoundTrip();
     void unsafePathsAreRefusedBeforeSending();
+    void syncUnderFaultsKeepsPromptsAndAccount_data();
+    void syncUnderFaultsKeepsPromptsAndAccount();
+    void usageUnderFaultsNeverFailsTheRun_data();
+    void usageUnderFaultsNeverFailsTheRun();
 
 private:
     std::unique_ptr<ScrivloServer> m_server;
@@ -260,8 +269,10 @@ void TestAccount::accountsNeverSeeEachOther()
 void TestAccount::ownKeyRunsReachTheAccount()
 {
     auto d = signedUp();
-    runTask(d->usage.recordOwnKey(12, 30));
-    runTask(d->usage.recordOwnKey(8, 10));
+    d->usage.recordOwnKey(12, 30);
+    runTask(d->usage.settle(std::chrono::seconds(10)));
+    d->usage.recordOwnKey(8, 10);
+    runTask(d->usage.settle(std::chrono::seconds(10)));
 
     auto other = device(); // the same account started afresh, with nothing counted locally
     other->secrets.items = d->secrets.items;
@@ -463,25 +474,39 @@ void TestAccount::concurrentCallersShareOneRefresh()
 
 void TestAccount::refreshRefusals_data()
 {
-    QTest::addColumn<int>("status");
+    QTest::addColumn<ScriptedReply>("reply");
     QTest::addColumn<bool>("staysSignedIn");
-    QTest::newRow("400 signs out") << 400 << false;
-    QTest::newRow("401 signs out") << 401 << false;
-    QTest::newRow("402 keeps the user") << 402 << true;
-    QTest::newRow("500 keeps the user") << 500 << true;
+    QTest::addColumn<QString>("message");
+    const auto refusal = [](int status, const char *code) {
+        return ScriptedReply::json(status, QJsonObject{{"error", QJsonObject{{"message", code}}}});
+    };
+    const QString expired = QStringLiteral("Your session expired. Please sign in again.");
+    const QString unreadable = QStringLiteral(
+        "Scrivlo's sign-in service sent an answer that couldn't be read (status %1). Please try again.");
+    const QString trouble
+        = QStringLiteral("Scrivlo's sign-in service is having trouble (error %1). Please try again later.");
+    QTest::newRow("400 token expired signs out") << refusal(400, "TOKEN_EXPIRED") << false << expired;
+    QTest::newRow("401 invalid token signs out") << refusal(401, "INVALID_REFRESH_TOKEN") << false << expired;
+    QTest::newRow("400 unknown code keeps the user") << refusal(400, "X") << true << unreadable.arg(400);
+    QTest::newRow("402 keeps the user") << refusal(402, "TOKEN_EXPIRED") << true << unreadable.arg(402);
+    QTest::newRow("500 keeps the user") << refusal(500, "X") << true << trouble.arg(500);
+    QTest::newRow("proxy's 401 page keeps the user")
+        << ScriptedReply::fault(ScriptedReply::Fault::HtmlPage, 401) << true << unreadable.arg(401);
+    QTest::newRow("200 without a token keeps the user")
+        << ScriptedReply::fault(ScriptedReply::Fault::EmptyObject) << true << unreadable.arg(200);
 }
 
 void TestAccount::refreshRefusals()
 {
-    QFETCH(int, status);
+    QFETCH(ScriptedReply, reply);
     QFETCH(bool, staysSignedIn);
+    QFETCH(QString, message);
     LoopbackServer tokens;
-    tokens.on("POST", "/token", ScriptedReply::json(status, QJsonObject{{"error", QJsonObject{{"message", "X"}}}}));
+    tokens.on("POST", "/token", reply);
     qputenv("SCRIVLO_SECURETOKEN_URL", tokens.url("/token").toEncoded());
     auto d = signedUp();
     d->auth.expireToken();
-    QCOMPARE(errorText([&]() -> QCoro::Task<> { co_await d->auth.token(); }()),
-             QStringLiteral("Your session expired. Please sign in again."));
+    QCOMPARE(errorText([&]() -> QCoro::Task<> { co_await d->auth.token(); }()), message);
     QCOMPARE(d->auth.isSignedIn(), staysSignedIn);
     QCOMPARE(d->secrets.items.contains("auth.refreshToken"), staysSignedIn);
 }
@@ -518,3 +543,86 @@ void TestAccount::unsafePathsAreRefusedBeforeSending()
 
 QTEST_GUILESS_MAIN(TestAccount)
 #include "tst_account.moc"
+
+void TestAccount::syncUnderFaultsKeepsPromptsAndAccount_data()
+{
+    QTest::addColumn<ScriptedReply>("reply");
+    using Fault = ScriptedReply::Fault;
+    for (const Fault fault : {Fault::Hang, Fault::Drip, Fault::Reset, Fault::Truncated, Fault::HtmlPage,
+                              Fault::InvalidJson, Fault::EmptyObject, Fault::GzipGarbage, Fault::HugeBody,
+                              Fault::RedirectLoop, Fault::NotHttp})
+        QTest::newRow(qPrintable(ScriptedReply::faultName(fault))) << ScriptedReply::fault(fault);
+    QTest::newRow("html 404 page") << ScriptedReply::fault(Fault::HtmlPage, 404);
+    QTest::newRow("html 500 page") << ScriptedReply::fault(Fault::HtmlPage, 500);
+}
+
+// Whatever stands between the app and the database, the cached prompts and the account's documents stay as
+// they were: nothing seeds, nothing is written, and the sync says it failed within its deadline.
+void TestAccount::syncUnderFaultsKeepsPromptsAndAccount()
+{
+    QFETCH(ScriptedReply, reply);
+    auto d = signedUp();
+    runTask(d->prompts.sync());
+    Prompt mine = d->prompts.prompts().first();
+    mine.title = QStringLiteral("Mine");
+    runTask(d->prompts.save(mine));
+    const QList<Prompt> before = d->prompts.prompts();
+    QFile cache(PromptStore::cachePath(d->auth.user()->uid));
+    QVERIFY(cache.open(QIODevice::ReadOnly));
+    const QByteArray cached = cache.readAll();
+    cache.close();
+
+    LoopbackServer faulty;
+    faulty.otherwise(reply);
+    qputenv("SCRIVLO_FIRESTORE_URL", faulty.url("/firestore/v1/").toEncoded());
+    HTTP::setTimeoutScale(0.02); // the 45 s deadline becomes 0.9 s
+    auto restore = qScopeGuard([] { HTTP::setTimeoutScale(1); });
+
+    auto again = device(); // a fresh start of the same computer: cache, then sync
+    again->secrets.items = d->secrets.items;
+    runTask(again->auth.restore());
+    again->prompts.loadCache();
+    QElapsedTimer clock;
+    clock.start();
+    runTask(again->prompts.sync());
+    QVERIFY2(clock.elapsed() < 10000, "the sync ended within its deadline");
+    QVERIFY(!again->prompts.errorMessage().isEmpty());
+    QCOMPARE(again->prompts.prompts(), before);
+    QVERIFY(cache.open(QIODevice::ReadOnly));
+    QCOMPARE(cache.readAll(), cached);
+    for (const RecordedRequest &request : faulty.requests())
+        QCOMPARE(request.method, QByteArray("GET")); // nothing seeded, nothing written
+
+    m_server->exportEnvironment();
+    QCOMPARE(runTask(d->database.list(QStringLiteral("users/") + d->auth.user()->uid + "/prompts")).size(), 10);
+    runTask(d->prompts.sync());
+    QCOMPARE(d->prompts.prompts(), before);
+}
+
+void TestAccount::usageUnderFaultsNeverFailsTheRun_data()
+{
+    QTest::addColumn<QString>("endpoint");
+    QTest::newRow("database hangs") << QStringLiteral("SCRIVLO_FIRESTORE_URL");
+    QTest::newRow("token endpoint hangs") << QStringLiteral("SCRIVLO_SECURETOKEN_URL");
+}
+
+// The run is counted locally at once; the account's count waits in the background and gives up on its own.
+void TestAccount::usageUnderFaultsNeverFailsTheRun()
+{
+    QFETCH(QString, endpoint);
+    auto d = signedUp();
+    d->auth.expireToken();
+    LoopbackServer faulty;
+    faulty.otherwise(ScriptedReply::fault(ScriptedReply::Fault::Hang));
+    qputenv(endpoint.toUtf8(), faulty.url("/hang/").toEncoded());
+    HTTP::setTimeoutScale(0.02);
+    auto restore = qScopeGuard([] { HTTP::setTimeoutScale(1); });
+
+    d->usage.recordOwnKey(12, 30);
+    QCOMPARE(d->usage.totals(1), (DayStat{1, 12, 30}));
+    QCOMPARE(d->usage.pendingRecordings(), 1);
+    runTask(d->usage.settle(std::chrono::seconds(20)));
+    QCOMPARE(d->usage.pendingRecordings(), 0);
+    QVERIFY(d->auth.isSignedIn());
+    QVERIFY(d->secrets.items.contains("auth.refreshToken"));
+}

@@ -115,7 +115,8 @@ void TestFirestore::listsEveryPage()
 
 void TestFirestore::mergeSendsOneMaskItemPerField()
 {
-    m_server->on("PATCH", kRoot + "/users/u1", ScriptedReply::json(200, {}));
+    m_server->on("PATCH", kRoot + "/users/u1",
+                 ScriptedReply::json(200, QJsonObject{{"name", "projects/p1/databases/(default)/documents/users/u1"}}));
     runTask(m_database->set("users/u1", {{"name", "Ann"}, {"email", "a@b.co"}}, true));
     runTask(m_database->set("users/u1", {{"name", "Ann"}}, false));
     const auto &merged = m_server->requests()[0];
@@ -126,7 +127,7 @@ void TestFirestore::mergeSendsOneMaskItemPerField()
 
 void TestFirestore::incrementIsOneCommit()
 {
-    m_server->on("POST", kRoot + ":commit", ScriptedReply::json(200, {}));
+    m_server->on("POST", kRoot + ":commit", ScriptedReply::json(200, QJsonObject{{"writeResults", QJsonArray{}}}));
     runTask(m_database->increment("users/u1/byok/2026-03-07", {{"runs", 1}, {"tokens", 30}},
                                   {{"date", QStringLiteral("2026-03-07")}}));
     const QJsonArray writes = m_server->requests().first().json().toObject()["writes"].toArray();
