@@ -19,6 +19,8 @@ namespace {
 constexpr double kHostedTimeout = 60;
 
 const QString kEmptyAnswer = QStringLiteral("The model returned an empty answer. Please try again.");
+const QString kUnreadableAnswer
+    = QStringLiteral("Scrivlo AI sent an answer that couldn't be read. Please try again.");
 const QString kFence = QStringLiteral("```");
 const QString kOpenMarker = QStringLiteral("<<<");
 const QString kCloseMarker = QStringLiteral(">>>");
@@ -88,7 +90,7 @@ QCoro::Task<RunResult> AIService::runOwnKey(Provider provider, QString instructi
     if (result.output.isEmpty())
         throw AppError::message(kEmptyAnswer);
     result.secondsSaved = TimeSaved::seconds(result.output, double(clock.nsecsElapsed()) / 1e9);
-    co_await m_usage.recordOwnKey(result.tokens, result.secondsSaved);
+    m_usage.recordOwnKey(result.tokens, result.secondsSaved); // in the background: the answer goes out first
     co_return result;
 }
 
@@ -102,12 +104,16 @@ QCoro::Task<RunResult> AIService::runScrivlo(QString instruction, QString text)
         const HTTP::Response response = co_await HTTP::json(Config::serverEndpoint(QStringLiteral("api/run")),
                                                             QByteArrayLiteral("POST"), headers, body, kHostedTimeout);
         const QJsonObject answer = Json::objectOrEmpty(response.body);
+        // Our service always answers JSON: a page in its place comes from something in between.
+        const bool fromService = response.body && response.body->isObject();
 
         if (response.status == 401 && retryAllowed) {
             m_auth.expireToken();
             continue;
         }
         if (response.status == 200) {
+            if (!fromService)
+                throw AppError::message(kUnreadableAnswer); // and counted nowhere: nothing says the run happened
             RunResult result{clean(Json::string(answer, u"output").value_or(QString())),
                              Json::integer(answer, u"tokens").value_or(0),
                              Json::integer(answer, u"secondsSaved").value_or(0)};
@@ -118,6 +124,9 @@ QCoro::Task<RunResult> AIService::runScrivlo(QString instruction, QString text)
             co_return result;
         }
         const std::optional<QString> message = Json::string(answer, u"message");
+        if (response.status == 429 && !fromService)
+            throw AppError::message(QStringLiteral(
+                "Scrivlo AI is getting too many requests right now (error 429). Please try again in a moment."));
         if (response.status == 429) {
             m_usage.markLimitReached();
             throw AppError::limit(message.value_or(QStringLiteral(

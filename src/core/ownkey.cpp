@@ -149,7 +149,10 @@ QCoro::Task<Answer> run(Provider provider, QString key, QString model, QString s
     const Request request = buildRequest(provider, key, model, system, user, customBaseUrl);
     const HTTP::Response response = co_await HTTP::json(request.url, "POST", request.headers, request.body, kTimeout);
     check(provider, response.status, response.body);
-    co_return parseAnswer(provider, Json::objectOrEmpty(response.body));
+    if (!response.body || !response.body->isObject())
+        throw AppError::message(Providers::title(provider)
+                                + QStringLiteral(" sent an answer that couldn't be read. Please try again."));
+    co_return parseAnswer(provider, response.body->toObject());
 }
 
 void check(Provider provider, int status, const std::optional<QJsonValue> &body)

@@ -1,4 +1,5 @@
 #include "core/apperror.h"
+#include "core/http.h"
 #include "core/ownkey.h"
 #include "loopbackserver.h"
 #include "taskrunner.h"
@@ -44,6 +45,8 @@ private Q_SLOTS:
     void sendsEachProvidersExactRequest();
     void readsPartialAnswersAsEmpty_data();
     void readsPartialAnswersAsEmpty();
+    void unreadableAnswersAreErrors_data();
+    void unreadableAnswersAreErrors();
     void mapsStatusesToMessages_data();
     void mapsStatusesToMessages();
     void customBaseUrl_data();
@@ -150,8 +153,6 @@ void TestOwnKey::readsPartialAnswersAsEmpty_data()
         << Provider::OpenAI << "/v1/chat/completions"
         << ScriptedReply::json(200, json(R"({"choices":[{"message":{"content":null}}],"usage":{"total_tokens":"5"}})"))
         << "" << qint64(0);
-    QTest::newRow("openai, plain text body")
-        << Provider::OpenAI << "/v1/chat/completions" << ScriptedReply::text(200, "Hello") << "" << qint64(0);
     QTest::newRow("anthropic, no usage") << Provider::Anthropic << "/v1/messages"
                                          << ScriptedReply::json(200,
                                                                 json(R"({"content":[{"type":"text","text":"x"}]})"))
@@ -180,6 +181,49 @@ void TestOwnKey::readsPartialAnswersAsEmpty()
         OwnKey::run(provider, QStringLiteral("k"), QStringLiteral("m"), QStringLiteral("s"), QStringLiteral("u"), {}));
     QCOMPARE(result.text, text);
     QCOMPARE(result.tokens, tokens);
+}
+
+void TestOwnKey::unreadableAnswersAreErrors_data()
+{
+    QTest::addColumn<Provider>("provider");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<ScriptedReply>("reply");
+    QTest::addColumn<QString>("message");
+
+    using Fault = ScriptedReply::Fault;
+    const QList<std::tuple<Provider, QString>> providers{
+        {Provider::OpenAI, QStringLiteral("/v1/chat/completions")},
+        {Provider::Anthropic, QStringLiteral("/v1/messages")},
+        {Provider::Gemini, QStringLiteral("/v1beta/models/m:generateContent")}};
+    for (const auto &[provider, path] : providers) {
+        const QString unreadable
+            = Providers::title(provider) + QStringLiteral(" sent an answer that couldn't be read. Please try again.");
+        const QString name = Providers::title(provider) + QStringLiteral(", ");
+        QTest::newRow(qPrintable(name + "plain text"))
+            << provider << path << ScriptedReply::text(200, "Hello") << unreadable;
+        QTest::newRow(qPrintable(name + "html page"))
+            << provider << path << ScriptedReply::fault(Fault::HtmlPage) << unreadable;
+        QTest::newRow(qPrintable(name + "invalid json"))
+            << provider << path << ScriptedReply::fault(Fault::InvalidJson) << unreadable;
+        QTest::newRow(qPrintable(name + "huge body"))
+            << provider << path << ScriptedReply::fault(Fault::HugeBody) << HTTP::tooLargeText();
+        QTest::newRow(qPrintable(name + "redirect loop"))
+            << provider << path << ScriptedReply::fault(Fault::RedirectLoop) << HTTP::redirectLoopText();
+    }
+}
+
+// A 2xx that cannot be read is not an empty answer: it says so, and nothing is taken from it.
+void TestOwnKey::unreadableAnswersAreErrors()
+{
+    QFETCH(Provider, provider);
+    QFETCH(QString, path);
+    QFETCH(ScriptedReply, reply);
+    QFETCH(QString, message);
+    m_server->on("POST", path, reply);
+    m_server->otherwise(reply);
+    QCOMPARE(TestSupport::errorText(OwnKey::run(provider, QStringLiteral("k"), QStringLiteral("m"), QStringLiteral("s"),
+                                   QStringLiteral("u"), {})),
+             message);
 }
 
 void TestOwnKey::mapsStatusesToMessages_data()
