@@ -24,6 +24,9 @@ QCoro::Task<int> statsCommand(Services &services, Io &io, QStringList args)
             usageError(QStringLiteral("--days takes a number from 1 to 30"), usage);
     }
     co_await services.usage.refresh();
+    // Zeros in place of figures that never arrived would read as a quiet week.
+    if (const auto &error = services.usage.refreshError())
+        throw AppError::message(*error);
     const DayStat totals = services.usage.totals(days);
     if (asJson) {
         const QJsonObject object{{QStringLiteral("runs"), totals.runs},

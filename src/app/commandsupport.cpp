@@ -25,14 +25,19 @@ Provider parseProvider(const QString &name, const QString &usage, bool ownKeyOnl
 
 // The prompt list the command line runs from: the account's prompts, synced; the defaults when nobody is
 // signed in, so that an own-key user needs no account.
-QCoro::Task<QList<Prompt>> promptList(Services &services)
+QCoro::Task<QList<Prompt>> promptList(Services &services, Io &io)
 {
     if (!services.auth.isSignedIn())
         co_return DefaultPrompts::make();
     services.prompts.loadCache();
     co_await services.prompts.sync();
-    if (!services.prompts.errorMessage().isEmpty())
-        throw AppError::message(services.prompts.errorMessage());
+    if (!services.prompts.errorMessage().isEmpty()) {
+        // Offline, as in the app: the cached prompts still run with an own key.
+        if (services.prompts.prompts().isEmpty())
+            throw AppError::message(services.prompts.errorMessage());
+        io.err << services.prompts.errorMessage() << " Using the prompts saved on this computer.\n";
+        io.err.flush();
+    }
     co_return services.prompts.prompts();
 }
 

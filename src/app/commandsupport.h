@@ -18,8 +18,9 @@ Provider parseProvider(const QString &name, const QString &usage, bool ownKeyOnl
 QMap<QString, QString> options(const QStringList &args, const QStringList &known, const QString &usage);
 // A 1-based position, a template key or a title (case-insensitive); AppError when there is none.
 Prompt findPrompt(const QList<Prompt> &prompts, const QString &wanted);
-// The account's prompts, synced; the defaults when nobody is signed in.
-QCoro::Task<QList<Prompt>> promptList(Services &services);
+// The account's prompts, synced; the defaults when nobody is signed in. When the sync fails and prompts
+// are cached, those are used with a warning on `io.err`.
+QCoro::Task<QList<Prompt>> promptList(Services &services, Io &io);
 
 QCoro::Task<int> runCommand(Services &services, Io &io, QStringList args);
 QCoro::Task<int> promptsCommand(Services &services, Io &io, QStringList args);

@@ -9,6 +9,12 @@
 // Running prompts and listing them.
 namespace Commands {
 
+namespace {
+
+constexpr std::chrono::seconds kUsageWait{10};
+
+} // namespace
+
 QCoro::Task<int> runCommand(Services &services, Io &io, QStringList args)
 {
     const QString usage = QStringLiteral("scrivlo run PROMPT [TEXT…] | scrivlo run --instruction TEXT [TEXT…]");
@@ -22,7 +28,7 @@ QCoro::Task<int> runCommand(Services &services, Io &io, QStringList args)
         if (args.isEmpty())
             usageError(QStringLiteral("which prompt? Give its position, template key or title"), usage);
         const QString wanted = args.takeFirst();
-        instruction = findPrompt(co_await promptList(services), wanted).instruction;
+        instruction = findPrompt(co_await promptList(services, io), wanted).instruction;
     }
     const QString text = args.isEmpty() ? io.readInput({}, false) : args.join(u' ');
     if (text.trimmed().isEmpty())
@@ -34,6 +40,9 @@ QCoro::Task<int> runCommand(Services &services, Io &io, QStringList args)
     io.out << answer;
     if (!answer.endsWith(u'\n'))
         io.out << '\n';
+    io.out.flush();
+    // The answer is out; the run's count in the account gets a short while of its own, never more.
+    co_await services.usage.settle(kUsageWait);
     co_return 0;
 }
 
@@ -42,7 +51,7 @@ QCoro::Task<int> promptsCommand(Services &services, Io &io, QStringList args)
     const bool asJson = args.removeAll(QStringLiteral("--json")) > 0;
     if (!args.isEmpty())
         usageError(QStringLiteral("prompts takes only --json"), QStringLiteral("scrivlo prompts [--json]"));
-    const QList<Prompt> prompts = co_await promptList(services);
+    const QList<Prompt> prompts = co_await promptList(services, io);
     if (asJson) {
         QJsonArray array;
         for (const Prompt &prompt : prompts)

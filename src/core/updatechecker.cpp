@@ -13,6 +13,7 @@ namespace {
 
 constexpr auto kFirstCheck = std::chrono::seconds(10);
 constexpr auto kInterval = std::chrono::hours(24);
+constexpr qint64 kMaxFeedBytes = 64 * 1024; // two short fields
 
 } // namespace
 
@@ -63,7 +64,7 @@ bool UpdateChecker::isNewer(const QString &candidate, const QString &current)
 QCoro::Task<std::optional<UpdateInfo>> UpdateChecker::check()
 {
     const HTTP::Response response
-        = co_await HTTP::json(Config::updateFeedUrl(), QByteArrayLiteral("GET"), {}, std::nullopt, 30);
+        = co_await HTTP::json(Config::updateFeedUrl(), QByteArrayLiteral("GET"), {}, std::nullopt, 30, kMaxFeedBytes);
     const QJsonObject feed = response.body ? response.body->toObject() : QJsonObject();
     const QString version = feed.value(QStringLiteral("version")).toString().trimmed();
     if (response.status != 200 || version.isEmpty())

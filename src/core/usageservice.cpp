@@ -1,8 +1,10 @@
 #include "core/usageservice.h"
 
+#include "core/apperror.h"
 #include "core/log.h"
 #include "core/usagebackend.h"
 
+#include <QCoro/QCoroSignal>
 #include <QLocale>
 #include <QTimeZone>
 
@@ -23,22 +25,39 @@ QString UsageService::dayKey(const QDateTime &instant)
     return QLocale::c().toString(instant.toUTC().date(), QStringLiteral("yyyy-MM-dd"));
 }
 
-QCoro::Task<> UsageService::recordOwnKey(qint64 tokens, qint64 seconds)
+void UsageService::recordOwnKey(qint64 tokens, qint64 seconds)
 {
     const QString day = today();
     m_ownKey[day] += DayStat{1, tokens, seconds};
     Q_EMIT changed();
-    if (!m_backend || !m_backend->isAvailable())
-        co_return;
+    if (m_backend && m_backend->isAvailable())
+        Log::detach(sendOwnKey(day, DayStat{1, tokens, seconds}), "Counting the run in the account");
+}
+
+QCoro::Task<> UsageService::sendOwnKey(QString day, DayStat add)
+{
+    ++m_pending; // before the first suspension: the task starts at once
     try {
-        co_await m_backend->increment(day, DayStat{1, tokens, seconds});
+        co_await m_backend->increment(day, add);
     } catch (const std::exception &error) {
         Log::swallowed(error, "Counting the run in the account", lcCore()); // attempted once; the local count stays
     }
+    if (--m_pending == 0)
+        Q_EMIT settled();
+}
+
+QCoro::Task<> UsageService::settle(std::chrono::milliseconds limit)
+{
+    if (m_pending == 0)
+        co_return;
+    const auto done = co_await qCoro(this, &UsageService::settled, limit);
+    if (!done)
+        qCDebug(lcCore) << "Gave up waiting for" << m_pending << "usage recordings";
 }
 
 QCoro::Task<> UsageService::refresh()
 {
+    m_refreshError.reset();
     if (!m_backend || !m_backend->isAvailable())
         co_return;
     const QString since = dayKey(m_now().addSecs(-29 * 86400));
@@ -52,11 +71,14 @@ QCoro::Task<> UsageService::refresh()
         hostedDays = co_await hosted;
     } catch (const std::exception &error) {
         Log::swallowed(error, "Reading the hosted usage", lcCore()); // the bucket stays as it was
+        m_refreshError = describeError(error);
     }
     try {
         ownDays = co_await own;
     } catch (const std::exception &error) {
         Log::swallowed(error, "Reading the own-key usage", lcCore()); // the bucket stays as it was
+        if (!m_refreshError)
+            m_refreshError = describeError(error);
     }
     if (hostedDays)
         m_scrivlo = std::move(*hostedDays);

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -48,11 +49,17 @@ public:
 
     // The account's documents; without one (signed out) counting stays local.
     void setBackend(UsageBackend *backend) { m_backend = backend; }
-    // Reloads both buckets of the last thirty days from the account; a failed read keeps its bucket.
+    // Reloads both buckets of the last thirty days from the account; a failed read keeps its bucket and
+    // leaves its message in refreshError() until the next refresh.
     [[nodiscard]] QCoro::Task<> refresh();
+    [[nodiscard]] const std::optional<QString> &refreshError() const { return m_refreshError; }
 
-    // Counts one own-key run today, and in the account's document when one is signed in.
-    [[nodiscard]] QCoro::Task<> recordOwnKey(qint64 tokens, qint64 seconds);
+    // Counts one own-key run today at once, and in the account's document in the background when one is
+    // signed in: a slow or failing database never holds up or fails the run.
+    void recordOwnKey(qint64 tokens, qint64 seconds);
+    // Waits until the background recordings are done, for at most `limit` (before a process exits).
+    [[nodiscard]] QCoro::Task<> settle(std::chrono::milliseconds limit);
+    [[nodiscard]] int pendingRecordings() const { return m_pending; }
     // Counts one hosted run; with `remaining`, today's count follows the service's own: 50 − remaining.
     void applyServerRun(qint64 tokens, qint64 seconds, std::optional<qint64> remaining);
     // Today's hosted allowance is used up: the count becomes at least 50.
@@ -74,13 +81,17 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void settled(); // the last background recording is done
 
 private:
     [[nodiscard]] QString today() const { return dayKey(m_now()); }
+    [[nodiscard]] QCoro::Task<> sendOwnKey(QString day, DayStat add);
 
     QMap<QString, DayStat> m_scrivlo;
     QMap<QString, DayStat> m_ownKey;
     bool m_loaded = false;
+    int m_pending = 0;
+    std::optional<QString> m_refreshError;
     UsageBackend *m_backend = nullptr;
     std::function<QDateTime()> m_now = &QDateTime::currentDateTimeUtc;
 };

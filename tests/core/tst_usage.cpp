@@ -70,7 +70,8 @@ void TestUsage::dayKeysAreUTC()
 
     UsageService usage;
     usage.setClock([evening] { return evening.toUTC(); });
-    runTask(usage.recordOwnKey(10, 20));
+    usage.recordOwnKey(10, 20);
+    runTask(usage.settle(std::chrono::seconds(10)));
     QCOMPARE(usage.ownKey().keys(), QStringList{"2026-03-07"});
 }
 
@@ -103,9 +104,11 @@ void TestUsage::seriesSumsBothBucketsEndingToday()
     UsageService usage;
     usage.setClock([&now] { return now; });
     usage.applyServerRun(100, 60, 49);
-    runTask(usage.recordOwnKey(10, 5));
+    usage.recordOwnKey(10, 5);
+    runTask(usage.settle(std::chrono::seconds(10)));
     now = now.addDays(-2); // two days earlier, across the new year
-    runTask(usage.recordOwnKey(1, 1));
+    usage.recordOwnKey(1, 1);
+    runTask(usage.settle(std::chrono::seconds(10)));
     now = now.addDays(2);
 
     const QList<DayPoint> week = usage.series(7);
@@ -124,7 +127,8 @@ void TestUsage::clearForgetsEverything()
 {
     UsageService usage;
     usage.applyServerRun(1, 1, std::nullopt);
-    runTask(usage.recordOwnKey(1, 1));
+    usage.recordOwnKey(1, 1);
+    runTask(usage.settle(std::chrono::seconds(10)));
     usage.clear();
     QVERIFY(usage.scrivlo().isEmpty() && usage.ownKey().isEmpty());
     QVERIFY(!usage.isLoaded());
