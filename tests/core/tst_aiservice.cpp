@@ -1,12 +1,15 @@
 #include "core/aiservice.h"
 #include "core/apperror.h"
 #include "core/appsettings.h"
+#include "core/http.h"
 #include "core/textedges.h"
+#include "core/usagebackend.h"
 #include "core/usageservice.h"
 #include "fakes.h"
 #include "loopbackserver.h"
 #include "taskrunner.h"
 
+#include <QCoro/QCoroTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -63,6 +66,7 @@ private Q_SLOTS:
     void ownKeyFailuresRecordNothing_data();
     void ownKeyFailuresRecordNothing();
     void testsAProvider();
+    void ownKeyAnswerDoesNotWaitForUsage();
     void clean_data();
     void clean();
     void keepsEdgeWhitespace_data();
@@ -142,6 +146,19 @@ void TestAIService::hostedRun_data()
         << Replies{ScriptedReply::json(503, json(R"({"error":{"message":"upstream"}})"))} << "" << message(kUnavailable)
         << qint64(0) << 1;
     QTest::newRow("204") << Replies{ScriptedReply::text(204, {})} << "" << message(kUnavailable) << qint64(0) << 1;
+    // Something in between answered: nothing says the run happened, so nothing is counted.
+    using Fault = ScriptedReply::Fault;
+    const Fail unreadable = message("Scrivlo AI sent an answer that couldn't be read. Please try again.");
+    QTest::newRow("200 html page") << Replies{ScriptedReply::fault(Fault::HtmlPage)} << "" << unreadable << qint64(0)
+                                   << 1;
+    QTest::newRow("200 invalid json") << Replies{ScriptedReply::fault(Fault::InvalidJson)} << "" << unreadable
+                                      << qint64(0) << 1;
+    QTest::newRow("200 huge body") << Replies{ScriptedReply::fault(Fault::HugeBody)} << ""
+                                   << message(HTTP::tooLargeText()) << qint64(0) << 1;
+    QTest::newRow("proxy's 429 page is not the daily limit")
+        << Replies{ScriptedReply::fault(Fault::HtmlPage, 429)} << ""
+        << message("Scrivlo AI is getting too many requests right now (error 429). Please try again in a moment.")
+        << qint64(0) << 1;
     QTest::newRow("connection cut mid-answer")
         << Replies{ok.endingWith(ScriptedReply::Ending::CutMidBody)} << ""
         << message("Can't connect. Check your internet connection and try again.") << qint64(0) << 1;
@@ -267,6 +284,43 @@ void TestAIService::ownKeyFailuresRecordNothing()
     QCOMPARE(m_server->requests().isEmpty(), !sendsRequest);
     QVERIFY(m_usage->ownKey().isEmpty());
     QVERIFY(m_usage->scrivlo().isEmpty());
+}
+
+namespace {
+
+// An account whose usage documents never answer.
+class HangingBackend : public UsageBackend
+{
+public:
+    bool isAvailable() const override { return true; }
+    QCoro::Task<> increment(QString, DayStat) override
+    {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1500));
+        throw AppError::message(HTTP::timeoutText());
+    }
+    QCoro::Task<QMap<QString, DayStat>> read(QString, QString) override { co_return {}; }
+};
+
+} // namespace
+
+// The answer is handed over before the account's count is done; the count fails without failing the run.
+void TestAIService::ownKeyAnswerDoesNotWaitForUsage()
+{
+    HangingBackend backend;
+    m_usage->setBackend(&backend);
+    m_settings->setProvider(Provider::OpenAI);
+    m_settings->setModel(QStringLiteral("m"), Provider::OpenAI);
+    m_secrets->items.insert(QStringLiteral("key.openai"), QStringLiteral("sk-own"));
+    m_server->on("POST", QStringLiteral("/v1/chat/completions"),
+                 ScriptedReply::json(200, json(R"({"choices":[{"message":{"content":"Done."}}]})")));
+
+    const RunResult result = runTask(m_ai->run(QStringLiteral("i"), QStringLiteral("t")));
+    QCOMPARE(result.output, QStringLiteral("Done."));
+    QCOMPARE(m_usage->pendingRecordings(), 1); // the answer arrived while the count still hangs
+    QCOMPARE(m_usage->ownKey().value(UsageService::dayKey(QDateTime::currentDateTimeUtc())).runs, 1);
+    runTask(m_usage->settle(std::chrono::seconds(10)));
+    QCOMPARE(m_usage->pendingRecordings(), 0);
+    m_usage->setBackend(nullptr);
 }
 
 void TestAIService::testsAProvider()
