@@ -1,8 +1,10 @@
+#include "core/http.h"
 #include "loopbackserver.h"
 #include "scrivloserver.h"
 #include "taskrunner.h"
 
 #include <QCoro/QCoroProcess>
+#include <QElapsedTimer>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,7 +13,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+
 using namespace TestSupport;
+
+Q_DECLARE_METATYPE(ScriptedReply)
 
 // The real scrivlo binary, as a terminal user or a script runs it.
 class TestCommandLine : public QObject
@@ -31,6 +37,9 @@ private Q_SLOTS:
     void accountPromptsRunAndStatsEndToEnd();
     void hostedRunsEndAtTheDailyLimit();
     void updateCheckAgainstTheServer();
+    void accountServerFaults_data();
+    void accountServerFaults();
+    void hugeAnswerKeepsMemoryBounded();
 
 private:
     struct Result
@@ -357,3 +366,93 @@ void TestCommandLine::updateCheckAgainstTheServer()
 
 QTEST_GUILESS_MAIN(TestCommandLine)
 #include "tst_commandline.moc"
+
+void TestCommandLine::accountServerFaults_data()
+{
+    QTest::addColumn<ScriptedReply>("reply");
+    using Fault = ScriptedReply::Fault;
+    for (const Fault fault : {Fault::Hang, Fault::Reset, Fault::HtmlPage, Fault::InvalidJson, Fault::EmptyObject,
+                              Fault::RedirectLoop})
+        QTest::newRow(qPrintable(ScriptedReply::faultName(fault))) << ScriptedReply::fault(fault);
+    QTest::newRow("html 502 page") << ScriptedReply::fault(Fault::HtmlPage, 502);
+}
+
+// The account's servers answer badly: runs go on from the cached prompts with a warning, statistics and the
+// password reset fail with a message and status 1, and the session and cache stay as they were.
+void TestCommandLine::accountServerFaults()
+{
+    if (qEnvironmentVariableIsEmpty("SCRIVLO_TEST_SESSION"))
+        QSKIP("stores a session: needs the private Secret Service of scripts/test");
+    QFETCH(ScriptedReply, reply);
+    ScrivloServer server;
+    QVERIFY(server.isRunning());
+    m_env.insert("SCRIVLO_BACKEND", server.baseUrl());
+    m_env.insert("SCRIVLO_WEB_API_KEY", server.webApiKey());
+    m_env.insert("SCRIVLO_PROJECT_ID", ScrivloServer::projectId());
+    m_env.insert("SCRIVLO_TIMEOUT_SCALE", "0.02"); // every deadline a fiftieth: 45 s become 0.9 s
+    m_server->on("POST", "/v1/chat/completions",
+                 ScriptedReply::json(200, QJsonObject{{"choices", QJsonArray{QJsonObject{
+                                                                      {"message", QJsonObject{{"content", "Fixed."}}}}}}}));
+    QCOMPARE(run({"account", "signup", "--name", "Ann", "--email", "ann@example.org"}, "secret-1").exitCode, 0);
+    QCOMPARE(run({"prompts"}).exitCode, 0);
+    QCOMPARE(run({"provider", "openai"}).exitCode, 0);
+    QCOMPARE(run({"key", "set", "openai"}, "sk-e2e").exitCode, 0);
+    QDir data(m_home->filePath(QStringLiteral("data/Scrivlo")));
+    const QStringList caches = data.entryList({QStringLiteral("prompts-*.json")}, QDir::Files);
+    QCOMPARE(caches.size(), 1);
+    QFile cache(data.filePath(caches.first()));
+    QVERIFY(cache.open(QIODevice::ReadOnly));
+    const QByteArray cached = cache.readAll();
+    cache.close();
+
+    LoopbackServer faulty;
+    faulty.otherwise(reply);
+    m_env.insert("SCRIVLO_FIRESTORE_URL", faulty.url("/firestore/v1/").toString());
+    QElapsedTimer clock;
+    clock.start();
+    Result result = run({"run", "2", "some text"});
+    QCOMPARE(result.out, QStringLiteral("Fixed.\n"));
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.err.contains("Using the prompts saved on this computer."), qPrintable(result.err));
+    QVERIFY2(clock.elapsed() < 20000, "ended within the shortened deadlines");
+
+    result = run({"stats"});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, QString());
+    QVERIFY(!result.err.isEmpty());
+
+    m_env.insert("SCRIVLO_IDENTITY_URL", faulty.url("/identitytoolkit/v1/").toString());
+    result = run({"account", "reset-password", "--email", "ann@example.org"});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, QString()); // never "on its way"
+    QVERIFY(!result.err.isEmpty());
+
+    QCOMPARE(run({"account", "status"}).out, QStringLiteral("Signed in as ann@example.org (Ann).\n"));
+    QVERIFY(cache.open(QIODevice::ReadOnly));
+    QCOMPARE(cache.readAll(), cached);
+    for (const RecordedRequest &request : faulty.requests())
+        QVERIFY2(request.method == "GET" || request.path.endsWith(":commit") || request.path.endsWith(":runQuery")
+                     || request.path.endsWith(":sendOobCode"),
+                 qPrintable(request.path)); // no prompt written, nothing seeded
+}
+
+// A 200 MB answer is abandoned as it arrives: the command's peak memory stays far below the body's size.
+void TestCommandLine::hugeAnswerKeepsMemoryBounded()
+{
+    if (qEnvironmentVariableIsEmpty("SCRIVLO_TEST_SESSION"))
+        QSKIP("stores a key: needs the private Secret Service of scripts/test");
+    m_server->on("POST", "/v1/chat/completions",
+                 ScriptedReply::fault(ScriptedReply::Fault::HugeBody, 200, qint64(200) << 20));
+    QCOMPARE(run({"provider", "openai"}).exitCode, 0);
+    QCOMPARE(run({"key", "set", "openai"}, "sk-huge").exitCode, 0);
+    const Result result = run({"run", "--instruction", "Shout it.", "hello"});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.err, HTTP::tooLargeText() + u'\n');
+    QCOMPARE(run({"key", "remove", "openai"}).exitCode, 0);
+    // The largest resident set of any child so far: every one of them is a short scrivlo run or this one.
+    rusage usage{};
+    QCOMPARE(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    const long peakMb = usage.ru_maxrss / 1024;
+    qInfo("peak resident memory of the scrivlo runs: %ld MB for a 200 MB answer", peakMb);
+    QVERIFY2(peakMb < 120, qPrintable(QString::number(peakMb)));
+}
