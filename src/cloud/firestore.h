@@ -44,6 +44,10 @@ public:
     [[nodiscard]] static QVariantMap decodeFields(const QJsonObject &fields);
     [[nodiscard]] static std::optional<QDateTime> parseDate(const QString &text);
 
+    // The documents of a list page's "documents" (or, `wrapped`, of a query's answer); throws AppError for
+    // anything the database would not send.
+    [[nodiscard]] static QList<Document> documentsOf(const QJsonArray &items, bool wrapped);
+
     // A path every segment of which is made of letters, digits, "-" and "_"; anything else is refused
     // before a request is sent.
     [[nodiscard]] static bool isSafePath(const QString &path);
@@ -53,7 +57,6 @@ private:
     [[nodiscard]] QString documentsRoot() const;
     [[nodiscard]] QCoro::Task<QJsonValue> request(QByteArray method, QUrl url, std::optional<QJsonObject> body,
                                                   bool missingIsFine, bool *missing = nullptr);
-    static QList<Document> documentsOf(const QJsonArray &items, bool wrapped);
 
     TokenProvider &m_auth;
 };

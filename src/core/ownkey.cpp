@@ -105,9 +105,25 @@ QString joinTexts(const QJsonArray &items, bool onlyTextBlocks)
     return joined;
 }
 
-OwnKey::Answer parseAnswer(Provider provider, const QJsonObject &body)
+} // namespace
+
+namespace OwnKey {
+
+QCoro::Task<Answer> run(Provider provider, QString key, QString model, QString system, QString user,
+                        QString customBaseUrl)
 {
-    OwnKey::Answer answer;
+    const Request request = buildRequest(provider, key, model, system, user, customBaseUrl);
+    const HTTP::Response response = co_await HTTP::json(request.url, "POST", request.headers, request.body, kTimeout);
+    check(provider, response.status, response.body);
+    if (!response.body || !response.body->isObject())
+        throw AppError::message(Providers::title(provider)
+                                + QStringLiteral(" sent an answer that couldn't be read. Please try again."));
+    co_return parseAnswer(provider, response.body->toObject());
+}
+
+Answer parseAnswer(Provider provider, const QJsonObject &body)
+{
+    Answer answer;
     const auto objectAt
         = [](const QJsonObject &object, QStringView key) { return Json::object(object, key).value_or(QJsonObject{}); };
     switch (provider) {
@@ -137,22 +153,6 @@ OwnKey::Answer parseAnswer(Provider provider, const QJsonObject &body)
         break;
     }
     return answer;
-}
-
-} // namespace
-
-namespace OwnKey {
-
-QCoro::Task<Answer> run(Provider provider, QString key, QString model, QString system, QString user,
-                        QString customBaseUrl)
-{
-    const Request request = buildRequest(provider, key, model, system, user, customBaseUrl);
-    const HTTP::Response response = co_await HTTP::json(request.url, "POST", request.headers, request.body, kTimeout);
-    check(provider, response.status, response.body);
-    if (!response.body || !response.body->isObject())
-        throw AppError::message(Providers::title(provider)
-                                + QStringLiteral(" sent an answer that couldn't be read. Please try again."));
-    co_return parseAnswer(provider, response.body->toObject());
 }
 
 void check(Provider provider, int status, const std::optional<QJsonValue> &body)

@@ -3,6 +3,7 @@
 #include "core/provider.h"
 
 #include <QCoro/QCoroTask>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 
@@ -22,6 +23,9 @@ struct Answer
 // Throws AppError for a bad base URL, a transport failure or any status the provider refuses.
 [[nodiscard]] QCoro::Task<Answer> run(Provider provider, QString key, QString model, QString system, QString user,
                                       QString customBaseUrl);
+
+// The answer's text and tokens from a provider's 2xx body; missing parts read as empty.
+[[nodiscard]] Answer parseAnswer(Provider provider, const QJsonObject &body);
 
 // Returns for a status below 300; otherwise throws the provider's message for it.
 void check(Provider provider, int status, const std::optional<QJsonValue> &body);

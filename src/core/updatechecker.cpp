@@ -65,17 +65,23 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateChecker::check()
 {
     const HTTP::Response response
         = co_await HTTP::json(Config::updateFeedUrl(), QByteArrayLiteral("GET"), {}, std::nullopt, 30, kMaxFeedBytes);
-    const QJsonObject feed = response.body ? response.body->toObject() : QJsonObject();
+    co_return readFeed(response.status, response.body, Config::appVersion());
+}
+
+std::optional<UpdateInfo> UpdateChecker::readFeed(int status, const std::optional<QJsonValue> &body,
+                                                  const QString &current)
+{
+    const QJsonObject feed = body ? body->toObject() : QJsonObject();
     const QString version = feed.value(QStringLiteral("version")).toString().trimmed();
-    if (response.status != 200 || version.isEmpty())
+    if (status != 200 || version.isEmpty())
         throw AppError::message(QStringLiteral("Couldn't check for updates. Please try again later."));
-    if (!isNewer(version, Config::appVersion()))
-        co_return std::nullopt;
+    if (!isNewer(version, current))
+        return std::nullopt;
     // Only a web page is offered to open.
     QUrl page(feed.value(QStringLiteral("url")).toString(), QUrl::StrictMode);
     if (page.scheme() != u"https" && page.scheme() != u"http")
         page = QUrl();
-    co_return UpdateInfo{version, page};
+    return UpdateInfo{version, page};
 }
 
 QCoro::Task<> UpdateChecker::checkQuietly()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QJsonValue>
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
@@ -35,6 +36,9 @@ public:
     void setAutomatic(bool on);
 
     [[nodiscard]] static bool isNewer(const QString &candidate, const QString &current);
+    // The feed's offer when it is newer than `current`; throws AppError for a feed that can't be read.
+    [[nodiscard]] static std::optional<UpdateInfo> readFeed(int status, const std::optional<QJsonValue> &body,
+                                                            const QString &current);
 
 Q_SIGNALS:
     void automaticChanged();
