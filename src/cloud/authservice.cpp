@@ -195,9 +195,11 @@ QCoro::Task<QJsonObject> AuthService::startSession(QString method, QString email
                               {QStringLiteral("password"), password},
                               {QStringLiteral("returnSecureToken"), true}};
     const QJsonObject response = co_await call(method, request);
-    co_await storeTokens(response);
-    if (!Json::string(response, u"localId"))
+    // Nothing of an answer that does not name the account and carry its tokens is kept.
+    if (!Json::string(response, u"localId") || Json::string(response, u"localId")->isEmpty()
+        || !Json::string(response, u"idToken") || !Json::string(response, u"refreshToken"))
         throw message("Something went wrong. Please try again.");
+    co_await storeTokens(response);
     co_return response;
 }
 

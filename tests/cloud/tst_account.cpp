@@ -97,6 +97,8 @@ private Q_SLOTS:
     void unsafePathsAreRefusedBeforeSending();
     void syncUnderFaultsKeepsPromptsAndAccount_data();
     void syncUnderFaultsKeepsPromptsAndAccount();
+    void signInUnderFaultsKeepsNothing_data();
+    void signInUnderFaultsKeepsNothing();
     void usageUnderFaultsNeverFailsTheRun_data();
     void usageUnderFaultsNeverFailsTheRun();
 
@@ -625,4 +627,45 @@ void TestAccount::usageUnderFaultsNeverFailsTheRun()
     QCOMPARE(d->usage.pendingRecordings(), 0);
     QVERIFY(d->auth.isSignedIn());
     QVERIFY(d->secrets.items.contains("auth.refreshToken"));
+}
+
+void TestAccount::signInUnderFaultsKeepsNothing_data()
+{
+    QTest::addColumn<ScriptedReply>("reply");
+    QTest::addColumn<QString>("message");
+    using Fault = ScriptedReply::Fault;
+    const QString unreadable = QStringLiteral(
+        "Scrivlo's sign-in service isn't answering properly (an answer that couldn't be read). Please try again later.");
+    QTest::newRow("hang") << ScriptedReply::fault(Fault::Hang) << HTTP::timeoutText();
+    QTest::newRow("reset") << ScriptedReply::fault(Fault::Reset) << HTTP::noAnswerText();
+    QTest::newRow("html page") << ScriptedReply::fault(Fault::HtmlPage) << unreadable;
+    QTest::newRow("invalid json") << ScriptedReply::fault(Fault::InvalidJson) << unreadable;
+    QTest::newRow("empty object") << ScriptedReply::fault(Fault::EmptyObject)
+                                  << QStringLiteral("Something went wrong. Please try again.");
+    QTest::newRow("answer without tokens")
+        << ScriptedReply::json(200, QJsonObject{{"localId", "u1"}, {"kind", "identitytoolkit#Response"}})
+        << QStringLiteral("Something went wrong. Please try again.");
+    QTest::newRow("html 502 page") << ScriptedReply::fault(Fault::HtmlPage, 502)
+                                   << QStringLiteral("Scrivlo's sign-in service isn't answering properly (error 502). "
+                                                     "Please try again later.");
+    QTest::newRow("redirect loop") << ScriptedReply::fault(Fault::RedirectLoop) << HTTP::redirectLoopText();
+}
+
+// Sign-in and the password reset against a faulty identity service: a message, and nothing kept.
+void TestAccount::signInUnderFaultsKeepsNothing()
+{
+    QFETCH(ScriptedReply, reply);
+    QFETCH(QString, message);
+    LoopbackServer faulty;
+    faulty.otherwise(reply);
+    qputenv("SCRIVLO_IDENTITY_URL", faulty.url("/identitytoolkit/v1/").toEncoded());
+    HTTP::setTimeoutScale(0.02);
+    auto restore = qScopeGuard([] { HTTP::setTimeoutScale(1); });
+    auto d = device();
+    QCOMPARE(errorText(d->auth.signIn(QStringLiteral("a@b.co"), QStringLiteral("secret-1"))), message);
+    QVERIFY(!d->auth.isSignedIn());
+    QVERIFY(d->secrets.items.isEmpty());
+    QVERIFY(d->state.authUser().isEmpty());
+    const QString reset = errorText(d->auth.sendPasswordReset(QStringLiteral("a@b.co")));
+    QVERIFY2(!reset.isEmpty(), "a reset without the service's answer is an error");
 }
