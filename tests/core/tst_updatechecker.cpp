@@ -1,15 +1,19 @@
 #include "core/appsettings.h"
 #include "core/config.h"
+#include "core/http.h"
 #include "core/updatechecker.h"
 #include "fakes.h"
 #include "loopbackserver.h"
 #include "taskrunner.h"
 
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace TestSupport;
+
+Q_DECLARE_METATYPE(ScriptedReply)
 
 // What the update feed's answers mean: which versions count as newer, which pages may be opened, and the
 // one message for a feed that cannot be read.
@@ -22,6 +26,8 @@ private Q_SLOTS:
     void newerVersions();
     void readsTheFeed();
     void automaticChecksAreAPreference();
+    void feedUnderFaults_data();
+    void feedUnderFaults();
 };
 
 void TestUpdateChecker::newerVersions_data()
@@ -99,3 +105,38 @@ void TestUpdateChecker::automaticChecksAreAPreference()
 
 QTEST_GUILESS_MAIN(TestUpdateChecker)
 #include "tst_updatechecker.moc"
+
+void TestUpdateChecker::feedUnderFaults_data()
+{
+    QTest::addColumn<ScriptedReply>("reply");
+    QTest::addColumn<QString>("message");
+    using Fault = ScriptedReply::Fault;
+    const QString failed = QStringLiteral("Couldn't check for updates. Please try again later.");
+    QTest::newRow("hang") << ScriptedReply::fault(Fault::Hang) << HTTP::timeoutText();
+    QTest::newRow("drip") << ScriptedReply::fault(Fault::Drip) << HTTP::timeoutText();
+    QTest::newRow("html page") << ScriptedReply::fault(Fault::HtmlPage) << failed;
+    QTest::newRow("invalid json") << ScriptedReply::fault(Fault::InvalidJson) << failed;
+    QTest::newRow("gzip garbage") << ScriptedReply::fault(Fault::GzipGarbage) << HTTP::notHttpText();
+    // The feed is two short fields: a megabyte is already far too much.
+    QTest::newRow("a megabyte") << ScriptedReply::fault(Fault::HugeBody, 200, 1 << 20) << HTTP::tooLargeText();
+    QTest::newRow("redirect loop") << ScriptedReply::fault(Fault::RedirectLoop) << HTTP::redirectLoopText();
+}
+
+void TestUpdateChecker::feedUnderFaults()
+{
+    QFETCH(ScriptedReply, reply);
+    QFETCH(QString, message);
+    LoopbackServer server;
+    server.otherwise(reply);
+    qputenv("SCRIVLO_UPDATE_URL", server.url("/updates/linux.json").toEncoded());
+    HTTP::setTimeoutScale(0.02); // 30 s become 0.6 s
+    auto restore = qScopeGuard([] {
+        HTTP::setTimeoutScale(1);
+        qunsetenv("SCRIVLO_UPDATE_URL");
+    });
+    MemorySecretStore secrets;
+    QTemporaryDir dir;
+    AppSettings settings(secrets, dir.filePath("Scrivlo.conf"));
+    UpdateChecker checker(settings);
+    QCOMPARE(errorText(checker.check()), message);
+}
