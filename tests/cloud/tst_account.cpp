@@ -113,7 +113,8 @@ private:
 
 void TestAccount::initTestCase()
 {
-    m_server = std::make_unique<ScrivloServer>();
+    // Many small tests each sign up an account of their own, all from one address.
+    m_server = std::make_unique<ScrivloServer>(QStringList{QStringLiteral("--signups-per-hour"), QStringLiteral("1000")});
     QVERIFY(m_server->isRunning());
 }
 
