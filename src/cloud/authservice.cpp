@@ -36,9 +36,9 @@ bool isRefusal(int status, const std::optional<QJsonValue> &body)
 {
     if (status != 400 && status != 401 && status != 403)
         return false;
-    static const QStringList codes{QStringLiteral("TOKEN_EXPIRED"),         QStringLiteral("INVALID_REFRESH_TOKEN"),
-                                   QStringLiteral("USER_NOT_FOUND"),        QStringLiteral("USER_DISABLED"),
-                                   QStringLiteral("INVALID_GRANT_TYPE"),    QStringLiteral("MISSING_REFRESH_TOKEN"),
+    static const QStringList codes{QStringLiteral("TOKEN_EXPIRED"),          QStringLiteral("INVALID_REFRESH_TOKEN"),
+                                   QStringLiteral("USER_NOT_FOUND"),         QStringLiteral("USER_DISABLED"),
+                                   QStringLiteral("INVALID_GRANT_TYPE"),     QStringLiteral("MISSING_REFRESH_TOKEN"),
                                    QStringLiteral("PROJECT_NUMBER_MISMATCH")};
     const QString code = HTTP::errorMessage(body).value_or(QString()).section(u' ', 0, 0).toUpper();
     return codes.contains(code);

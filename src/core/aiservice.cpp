@@ -19,8 +19,7 @@ namespace {
 constexpr double kHostedTimeout = 60;
 
 const QString kEmptyAnswer = QStringLiteral("The model returned an empty answer. Please try again.");
-const QString kUnreadableAnswer
-    = QStringLiteral("Scrivlo AI sent an answer that couldn't be read. Please try again.");
+const QString kUnreadableAnswer = QStringLiteral("Scrivlo AI sent an answer that couldn't be read. Please try again.");
 const QString kFence = QStringLiteral("```");
 const QString kOpenMarker = QStringLiteral("<<<");
 const QString kCloseMarker = QStringLiteral(">>>");

@@ -117,8 +117,8 @@ QCoro::Task<Response> json(QUrl url, QByteArray method, Headers headers, std::op
             it = it.key().compare("content-type", Qt::CaseInsensitive) == 0 ? headers.erase(it) : std::next(it);
         headers.insert(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
     }
-    const RawResponse raw = co_await send(std::move(url), std::move(method), std::move(headers), payload, timeout,
-                                              maxBytes);
+    const RawResponse raw
+        = co_await send(std::move(url), std::move(method), std::move(headers), payload, timeout, maxBytes);
     co_return Response{raw.status, decode(raw.body)};
 }
 
@@ -190,8 +190,8 @@ QCoro::Task<RawResponse> send(QUrl url, QByteArray method, Headers headers, std:
         || (error != QNetworkReply::NoError && (!status.isValid() || status.toInt() < 400 || isTransportError(error)))
         || !status.isValid();
     if (failed) {
-        qCDebug(lcCore).noquote() << method << where << "failed:" << causeOf(stopped == Stop::Deadline,
-                                                                           stopped == Stop::TooLarge, error)
+        qCDebug(lcCore).noquote() << method << where
+                                  << "failed:" << causeOf(stopped == Stop::Deadline, stopped == Stop::TooLarge, error)
                                   << (status.isValid() ? status.toInt() : 0);
         if (stopped == Stop::Deadline)
             throw AppError::message(timeoutText());

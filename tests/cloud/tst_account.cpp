@@ -5,9 +5,9 @@
 #include "cloud/promptstore.h"
 #include "core/appsettings.h"
 #include "core/appstate.h"
-#include "core/http.h"
 #include "core/defaultprompts.h"
 #include "core/eventlog.h"
+#include "core/http.h"
 #include "core/usageservice.h"
 #include "fakes.h"
 #include "loopbackserver.h"
@@ -16,8 +16,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QScopeGuard>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -114,7 +114,8 @@ private:
 void TestAccount::initTestCase()
 {
     // Many small tests each sign up an account of their own, all from one address.
-    m_server = std::make_unique<ScrivloServer>(QStringList{QStringLiteral("--signups-per-hour"), QStringLiteral("1000")});
+    m_server
+        = std::make_unique<ScrivloServer>(QStringList{QStringLiteral("--signups-per-hour"), QStringLiteral("1000")});
     QVERIFY(m_server->isRunning());
 }
 
@@ -551,9 +552,9 @@ void TestAccount::syncUnderFaultsKeepsPromptsAndAccount_data()
 {
     QTest::addColumn<ScriptedReply>("reply");
     using Fault = ScriptedReply::Fault;
-    for (const Fault fault : {Fault::Hang, Fault::Drip, Fault::Reset, Fault::Truncated, Fault::HtmlPage,
-                              Fault::InvalidJson, Fault::EmptyObject, Fault::GzipGarbage, Fault::HugeBody,
-                              Fault::RedirectLoop, Fault::NotHttp})
+    for (const Fault fault :
+         {Fault::Hang, Fault::Drip, Fault::Reset, Fault::Truncated, Fault::HtmlPage, Fault::InvalidJson,
+          Fault::EmptyObject, Fault::GzipGarbage, Fault::HugeBody, Fault::RedirectLoop, Fault::NotHttp})
         QTest::newRow(qPrintable(ScriptedReply::faultName(fault))) << ScriptedReply::fault(fault);
     QTest::newRow("html 404 page") << ScriptedReply::fault(Fault::HtmlPage, 404);
     QTest::newRow("html 500 page") << ScriptedReply::fault(Fault::HtmlPage, 500);
@@ -635,8 +636,8 @@ void TestAccount::signInUnderFaultsKeepsNothing_data()
     QTest::addColumn<ScriptedReply>("reply");
     QTest::addColumn<QString>("message");
     using Fault = ScriptedReply::Fault;
-    const QString unreadable = QStringLiteral(
-        "Scrivlo's sign-in service isn't answering properly (an answer that couldn't be read). Please try again later.");
+    const QString unreadable = QStringLiteral("Scrivlo's sign-in service isn't answering properly (an answer that "
+                                              "couldn't be read). Please try again later.");
     QTest::newRow("hang") << ScriptedReply::fault(Fault::Hang) << HTTP::timeoutText();
     QTest::newRow("reset") << ScriptedReply::fault(Fault::Reset) << HTTP::noAnswerText();
     QTest::newRow("html page") << ScriptedReply::fault(Fault::HtmlPage) << unreadable;

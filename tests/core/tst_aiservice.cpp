@@ -124,8 +124,8 @@ void TestAIService::hostedRun_data()
     QTest::newRow("200 without remaining adds one") << Replies{ok} << "Done." << Fail() << qint64(1) << 1;
     // Counted by the service, but nothing to paste: an error, never an empty replacement.
     const Fail empty = message("The model returned an empty answer. Please try again.");
-    QTest::newRow("200 without output")
-        << Replies{ScriptedReply::json(200, json(R"({"tokens":"x"})"))} << "" << empty << qint64(1) << 1;
+    QTest::newRow("200 without output") << Replies{ScriptedReply::json(200, json(R"({"tokens":"x"})"))} << "" << empty
+                                        << qint64(1) << 1;
     QTest::newRow("200 with an answer that cleans to nothing")
         << Replies{ScriptedReply::json(200, json(R"({"output":"```\n  \n```","remaining":40})"))} << "" << empty
         << qint64(10) << 1;

@@ -210,14 +210,14 @@ void TestOwnKey::unreadableAnswersAreErrors_data()
             << provider << path << ScriptedReply::fault(Fault::HugeBody) << HTTP::tooLargeText();
         QTest::newRow(qPrintable(name + "redirect loop"))
             << provider << path << ScriptedReply::fault(Fault::RedirectLoop) << HTTP::redirectLoopText();
-        QTest::newRow(qPrintable(name + "hang")) << provider << path << ScriptedReply::fault(Fault::Hang)
-                                                 << HTTP::timeoutText();
-        QTest::newRow(qPrintable(name + "drip")) << provider << path << ScriptedReply::fault(Fault::Drip)
-                                                 << HTTP::timeoutText();
-        QTest::newRow(qPrintable(name + "reset")) << provider << path << ScriptedReply::fault(Fault::Reset)
-                                                  << HTTP::noAnswerText();
-        QTest::newRow(qPrintable(name + "truncated")) << provider << path << ScriptedReply::fault(Fault::Truncated)
-                                                      << AppError::connectionText();
+        QTest::newRow(qPrintable(name + "hang"))
+            << provider << path << ScriptedReply::fault(Fault::Hang) << HTTP::timeoutText();
+        QTest::newRow(qPrintable(name + "drip"))
+            << provider << path << ScriptedReply::fault(Fault::Drip) << HTTP::timeoutText();
+        QTest::newRow(qPrintable(name + "reset"))
+            << provider << path << ScriptedReply::fault(Fault::Reset) << HTTP::noAnswerText();
+        QTest::newRow(qPrintable(name + "truncated"))
+            << provider << path << ScriptedReply::fault(Fault::Truncated) << AppError::connectionText();
         QTest::newRow(qPrintable(name + "gzip garbage"))
             << provider << path << ScriptedReply::fault(Fault::GzipGarbage) << HTTP::notHttpText();
     }
@@ -235,7 +235,7 @@ void TestOwnKey::unreadableAnswersAreErrors()
     HTTP::setTimeoutScale(0.01); // the 90 s deadline becomes 0.9 s
     auto restore = qScopeGuard([] { HTTP::setTimeoutScale(1); });
     QCOMPARE(TestSupport::errorText(OwnKey::run(provider, QStringLiteral("k"), QStringLiteral("m"), QStringLiteral("s"),
-                                   QStringLiteral("u"), {})),
+                                                QStringLiteral("u"), {})),
              message);
 }
 

@@ -4,8 +4,8 @@
 #include "taskrunner.h"
 
 #include <QCoro/QCoroProcess>
-#include <QElapsedTimer>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -371,8 +371,8 @@ void TestCommandLine::accountServerFaults_data()
 {
     QTest::addColumn<ScriptedReply>("reply");
     using Fault = ScriptedReply::Fault;
-    for (const Fault fault : {Fault::Hang, Fault::Reset, Fault::HtmlPage, Fault::InvalidJson, Fault::EmptyObject,
-                              Fault::RedirectLoop})
+    for (const Fault fault :
+         {Fault::Hang, Fault::Reset, Fault::HtmlPage, Fault::InvalidJson, Fault::EmptyObject, Fault::RedirectLoop})
         QTest::newRow(qPrintable(ScriptedReply::faultName(fault))) << ScriptedReply::fault(fault);
     QTest::newRow("html 502 page") << ScriptedReply::fault(Fault::HtmlPage, 502);
 }
@@ -390,9 +390,10 @@ void TestCommandLine::accountServerFaults()
     m_env.insert("SCRIVLO_WEB_API_KEY", server.webApiKey());
     m_env.insert("SCRIVLO_PROJECT_ID", ScrivloServer::projectId());
     m_env.insert("SCRIVLO_TIMEOUT_SCALE", "0.02"); // every deadline a fiftieth: 45 s become 0.9 s
-    m_server->on("POST", "/v1/chat/completions",
-                 ScriptedReply::json(200, QJsonObject{{"choices", QJsonArray{QJsonObject{
-                                                                      {"message", QJsonObject{{"content", "Fixed."}}}}}}}));
+    m_server->on(
+        "POST", "/v1/chat/completions",
+        ScriptedReply::json(
+            200, QJsonObject{{"choices", QJsonArray{QJsonObject{{"message", QJsonObject{{"content", "Fixed."}}}}}}}));
     QCOMPARE(run({"account", "signup", "--name", "Ann", "--email", "ann@example.org"}, "secret-1").exitCode, 0);
     QCOMPARE(run({"prompts"}).exitCode, 0);
     QCOMPARE(run({"provider", "openai"}).exitCode, 0);

@@ -148,15 +148,14 @@ ScriptedReply ScriptedReply::fault(Fault fault, int status, qint64 hugeSize)
                     "application/json")
             .endingWith(Ending::CutMidBody);
     case Fault::HtmlPage:
-        return text(status, "<!DOCTYPE html><html><body><h1>Sign in to the network</h1></body></html>",
-                    "text/html");
+        return text(status, "<!DOCTYPE html><html><body><h1>Sign in to the network</h1></body></html>", "text/html");
     case Fault::InvalidJson:
         return text(status, R"({"documents": [{"name": )", "application/json");
     case Fault::EmptyObject:
         return json(status, QJsonObject{});
     case Fault::GzipGarbage: {
-        ScriptedReply reply = text(status, QByteArray("\x1f\x8b\x08\x00garbage that is not deflate at all", 38),
-                                   "application/json");
+        ScriptedReply reply
+            = text(status, QByteArray("\x1f\x8b\x08\x00garbage that is not deflate at all", 38), "application/json");
         reply.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
         return reply;
     }
@@ -330,8 +329,7 @@ void LoopbackServer::send(QPointer<QTcpSocket> socket, const ScriptedReply &repl
     head += "Content-Length: " + QByteArray::number(length) + "\r\nConnection: close\r\n\r\n";
     if (reply.ending == ScriptedReply::Ending::Stream)
         return stream(socket, head, reply.body, reply.streamSize);
-    if (reply.ending == ScriptedReply::Ending::Drip)
-    {
+    if (reply.ending == ScriptedReply::Ending::Drip) {
         socket->write(head);
         return drip(socket, reply.body);
     }
