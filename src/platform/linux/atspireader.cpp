@@ -127,7 +127,7 @@ private:
     QCoro::Task<QList<Ref>> children(const Ref &object);
     QCoro::Task<std::optional<QRect>> extents(const Ref &object);
     QCoro::Task<bool> hasText(const Ref &object);
-    QCoro::Task<std::optional<Ref>> findFocused(const Ref &object, int depth, bool withinFocus);
+    QCoro::Task<std::optional<Ref>> findFocused(const Ref &object, int depth, bool withinFocus, bool visible);
     QCoro::Task<> readText(const Ref &object, FocusedText &result);
     QCoro::Task<std::optional<QRect>> windowRect(const Ref &object);
 
@@ -191,11 +191,12 @@ QCoro::Task<bool> FocusRead::hasText(const Ref &object)
     co_return reply && !reply->arguments().isEmpty() && reply->arguments().first().toStringList().contains(kText);
 }
 
-// Depth first over the children a user can see, as toolkits say it: SHOWING, or VISIBLE (GTK 4 sets SHOWING on
-// its frames alone). Toolkits without the Collection interface (Qt) need the walk. The focused object's own
-// children are walked too: LibreOffice focuses its document and, inside it, the paragraph being edited, and
-// the deepest focused object with text is the one that holds the selection.
-QCoro::Task<std::optional<Ref>> FocusRead::findFocused(const Ref &object, int depth, bool withinFocus)
+// Depth first over the children a user can see: SHOWING ones, or with `visible` VISIBLE ones too (GTK 4 sets
+// SHOWING on its frames alone; GTK 3 marks the items of closed menus VISIBLE, which doubles its walk).
+// Toolkits without the Collection interface (Qt) need the walk. The focused object's own children are walked
+// too: LibreOffice focuses its document and, inside it, the paragraph being edited, and the deepest focused
+// object with text is the one that holds the selection.
+QCoro::Task<std::optional<Ref>> FocusRead::findFocused(const Ref &object, int depth, bool withinFocus, bool visible)
 {
     if (depth > kMaxDepth || ++m_visits > kMaxVisits || m_deadline.hasExpired())
         co_return std::nullopt;
@@ -206,9 +207,9 @@ QCoro::Task<std::optional<Ref>> FocusRead::findFocused(const Ref &object, int de
     const QList<Ref> all = co_await children(object);
     for (const Ref &child : all) {
         const QList<uint> childStates = co_await states(child);
-        if (!hasState(childStates, kStateShowing) && !hasState(childStates, kStateVisible))
+        if (!hasState(childStates, kStateShowing) && !(visible && hasState(childStates, kStateVisible)))
             continue;
-        const std::optional<Ref> found = co_await findFocused(child, depth + 1, withinFocus || focused);
+        const std::optional<Ref> found = co_await findFocused(child, depth + 1, withinFocus || focused, visible);
         if (found)
             co_return found;
         if (m_firstFocused && !withinFocus && !focused)
@@ -289,7 +290,9 @@ QCoro::Task<std::optional<FocusedText>> FocusRead::run(qint64 pid)
     if (!application)
         co_return std::nullopt;
     const Ref root = *application;
-    const std::optional<Ref> withText = co_await findFocused(root, 0, false);
+    std::optional<Ref> withText = co_await findFocused(root, 0, false, false);
+    if (!withText && !m_firstFocused)
+        withText = co_await findFocused(root, 0, false, true); // GTK 4
     const std::optional<Ref> found = withText ? withText : m_firstFocused;
     if (!found)
         co_return std::nullopt;
