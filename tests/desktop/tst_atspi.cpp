@@ -186,6 +186,11 @@ void TestAtspi::readsAGtk4Editor()
     QCOMPARE(*focused->selectedText, QStringLiteral("  Hello GTK four "));
     QCOMPARE(runTask(bridge.captureSelection()), QStringLiteral("  Hello GTK four "));
     QCOMPARE(clipboard.changeCount(), before);
+    QProcess debug; // and the debug command says so, rather than blaming the accessibility bus
+    debug.start(QStringLiteral(SCRIVLO_BINARY), {"debug", "selection"});
+    QVERIFY(debug.waitForFinished(20000));
+    const QString out = QString::fromUtf8(debug.readAllStandardOutput());
+    QVERIFY2(out.contains("Accessibility: selected text \"  Hello GTK four \""), qPrintable(out));
     editor.kill();
     editor.waitForFinished();
 }

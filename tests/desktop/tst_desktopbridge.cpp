@@ -132,9 +132,8 @@ void TestDesktopBridge::aPasteTheApplicationIgnoresKeepsTheAnswer()
     env.insert("QT_QPA_PLATFORM", "xcb");
     editor.setProcessEnvironment(env);
     editor.start(QStringLiteral(QT_EDITOR), {"--ignore-paste", "Original."});
-    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->activeWindow() && m_desktop->activeWindow()->pid == editor.processId(),
-                             10000);
-    QCOMPARE(m_bridge->lastApp()->pid, editor.processId());
+    // The bridge learns of the new window from the window manager's notification, a moment after it is active.
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->lastApp()->pid, editor.processId(), 10000);
     keys("ctrl+a");
     QCOMPARE(runTask(m_bridge->replaceSelection(QStringLiteral("Answer."))).paste, TextBridge::Paste::Ignored);
     QCOMPARE(m_clipboard->text(), QStringLiteral("Answer."));
