@@ -213,10 +213,15 @@ QCoro::Task<std::optional<QString>> TextBridge::captureSelection()
     co_return text;
 }
 
-QCoro::Task<bool> TextBridge::fetched(qint64 pid, bool throughPrimary, std::chrono::milliseconds limit)
+QCoro::Task<bool> TextBridge::fetched(qint64 pid, bool throughPrimary, quint64 written,
+                                      std::chrono::milliseconds limit)
 {
     // A reader whose process cannot be told (0) counts; a clipboard manager with a known other pid does not.
+    // Once another program owns the clipboard (a manager that takes over what it copies), the paste reads
+    // from it, and nobody can tell.
     const auto byTarget = [&] {
+        if (!throughPrimary && m_platform.clipboard.changeCount() != written)
+            return true;
         const std::optional<QList<qint64>> readers
             = throughPrimary ? m_platform.primary.readers() : m_platform.clipboard.readers();
         return !readers || readers->contains(pid) || readers->contains(0);
@@ -249,6 +254,7 @@ QCoro::Task<TextBridge::PasteResult> TextBridge::replaceSelection(QString text)
         QCoro::Task<> writing = m_platform.clipboard.setText(text);
         co_await writing;
     }
+    const quint64 written = m_platform.clipboard.changeCount();
     const bool focused = co_await focusLastApp();
     if (!focused) {
         QCoro::Task<> puttingBack = putBack(saved, savedPrimary);
@@ -268,7 +274,7 @@ QCoro::Task<TextBridge::PasteResult> TextBridge::replaceSelection(QString text)
     }
     QElapsedTimer clock;
     clock.start();
-    const bool taken = co_await fetched(target.pid, throughPrimary, kRestoreDelay);
+    const bool taken = co_await fetched(target.pid, throughPrimary, written, kRestoreDelay);
     if (!taken) {
         // Some applications paste a stale copy of their own (Writer, when the clipboard changed hands within
         // milliseconds), some nothing: the answer stays where the user can paste it.

@@ -102,9 +102,10 @@ private:
     // Brings the last application to the front; false when another window is active afterwards.
     [[nodiscard]] QCoro::Task<bool> focusLastApp();
     [[nodiscard]] QCoro::Task<> waitForModifierRelease();
-    // Whether `pid` fetched what was last written to the clipboard (or PRIMARY), waiting up to `limit`;
-    // true when the desktop cannot tell.
-    [[nodiscard]] QCoro::Task<bool> fetched(qint64 pid, bool throughPrimary, std::chrono::milliseconds limit);
+    // Whether `pid` fetched what was last written to the clipboard (at change count `written`) or PRIMARY,
+    // waiting up to `limit`; true when the desktop cannot tell.
+    [[nodiscard]] QCoro::Task<bool> fetched(qint64 pid, bool throughPrimary, quint64 written,
+                                            std::chrono::milliseconds limit);
 
     Platform m_platform;
     AppSettings &m_settings;

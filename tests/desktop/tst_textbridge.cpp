@@ -201,11 +201,13 @@ void TestTextBridge::replacePastesAndRestores()
 void TestTextBridge::anUnfetchedPasteKeepsTheAnswer_data()
 {
     QTest::addColumn<std::optional<qint64>>("fetcher"); // who fetches the clipboard on the paste chord
+    QTest::addColumn<bool>("takenOver"); // a clipboard manager owns the answer by then
     QTest::addColumn<TextBridge::Paste>("paste");
-    QTest::newRow("the editor fetches it") << std::optional<qint64>(kEditor.pid) << TextBridge::Paste::Taken;
-    QTest::newRow("a process that cannot be told") << std::optional<qint64>(0) << TextBridge::Paste::Taken;
-    QTest::newRow("only a clipboard manager") << std::optional<qint64>(5005) << TextBridge::Paste::Ignored;
-    QTest::newRow("nobody") << std::optional<qint64>() << TextBridge::Paste::Ignored;
+    QTest::newRow("the editor fetches it") << std::optional<qint64>(kEditor.pid) << false << TextBridge::Paste::Taken;
+    QTest::newRow("a process that cannot be told") << std::optional<qint64>(0) << false << TextBridge::Paste::Taken;
+    QTest::newRow("only a clipboard manager") << std::optional<qint64>(5005) << false << TextBridge::Paste::Ignored;
+    QTest::newRow("nobody") << std::optional<qint64>() << false << TextBridge::Paste::Ignored;
+    QTest::newRow("a manager took the clipboard over") << std::optional<qint64>() << true << TextBridge::Paste::Taken;
 }
 
 void TestTextBridge::anUnfetchedPasteKeepsTheAnswer()
@@ -213,10 +215,13 @@ void TestTextBridge::anUnfetchedPasteKeepsTheAnswer()
     // The desktop tells who fetched the clipboard. A paste nobody fetched replaced nothing (or pasted the
     // application's own stale copy): the answer stays on the clipboard for the user to paste.
     QFETCH(std::optional<qint64>, fetcher);
+    QFETCH(bool, takenOver);
     QFETCH(TextBridge::Paste, paste);
     m_fake->clipboard.fetchedBy = QList<qint64>();
     m_fake->clipboard.reader = fetcher.value_or(0);
     m_fake->input.onChord = [&](const FakeInput::Chord &) {
+        if (takenOver)
+            m_fake->clipboard.put(QStringLiteral("result"));
         if (fetcher)
             (void)m_fake->clipboard.text();
     };
