@@ -96,9 +96,14 @@ QCoro::Task<int> inspect(double delay, bool tryCopy, QTextStream &out)
     const std::optional<FocusedText> focused
         = co_await platform.accessibility().focused(window->pid, std::chrono::milliseconds(1000));
     if (!focused) {
-        out << "Accessibility: no answer (is the accessibility bus on, and was the application started after?)\n";
+        out << "Accessibility: nothing focused found in this application within 1 s (it is not on the "
+               "accessibility bus, which happens when the bus was off when it started, or it does not answer)\n";
     } else {
-        out << "Accessibility: selected text " << quoted(focused->selectedText) << '\n'
+        out << "Accessibility: selected text "
+            << (focused->embedsObjects ? QStringLiteral("holds embedded objects (U+FFFC) instead of their text; "
+                                                        "the copy path reads it")
+                                       : quoted(focused->selectedText))
+            << '\n'
             << "  password field: " << (focused->secure ? "yes" : "no") << '\n'
             << "  selection: " << describe(focused->selectionRect)
             << ", focused object: " << describe(focused->elementRect) << ", window: " << describe(focused->windowRect)

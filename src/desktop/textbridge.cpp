@@ -2,7 +2,10 @@
 
 #include "core/appsettings.h"
 
+#include "core/log.h"
+
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QCoro/QCoroTimer>
 
 using namespace std::chrono_literals;
@@ -28,6 +31,44 @@ std::optional<QRect> placeOf(const FocusedText &focused)
     if (focused.elementRect && focused.elementRect->width() > 0)
         return focused.elementRect;
     return focused.windowRect;
+}
+
+// The selected text accessibility gave, if it is the user's text: rich-text fields give U+FFFC for each link or
+// block in them, which would go to the model, and come back in place of what the user wrote.
+std::optional<QString> readable(const std::optional<FocusedText> &focused)
+{
+    if (!focused || !focused->selectedText || focused->selectedText->contains(QChar(0xFFFC)))
+        return std::nullopt;
+    return focused->selectedText;
+}
+
+// What may reach a terminal: a shell runs a line as soon as it reads its line break, and reads escapes as
+// keys, so the line breaks a selection brought at its edges ("line\n" from a triple-click) are dropped, and so
+// is every control character but the answer's own tabs and inner line breaks.
+QString forTerminal(const QString &text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r') {
+            if (i + 1 == text.size() || text.at(i + 1) != u'\n')
+                kept += u'\n'; // an old Mac line break; \r\n is one break
+        } else if (c == u'\n' || c == u'\t' || c.category() != QChar::Other_Control) {
+            kept += c;
+        }
+    }
+    const auto isBreak = [](QChar c) { return c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator; };
+    // Leading whitespace up to its last break, trailing whitespace from its first: indent and spaces stay.
+    qsizetype begin = 0;
+    for (qsizetype i = 0; i < kept.size() && kept.at(i).isSpace(); ++i)
+        if (isBreak(kept.at(i)))
+            begin = i + 1;
+    qsizetype end = kept.size();
+    for (qsizetype i = kept.size() - 1; i >= begin && kept.at(i).isSpace(); --i)
+        if (isBreak(kept.at(i)))
+            end = i;
+    return kept.mid(begin, end - begin);
 }
 
 QCoro::Task<> wait(std::chrono::milliseconds duration)
@@ -139,8 +180,8 @@ QCoro::Task<std::optional<QString>> TextBridge::captureSelection()
 
     const std::optional<FocusedText> read = co_await m_platform.accessibility.focused(target.pid, kCaptureTimeout);
     remember(target.pid, read);
-    if (read && read->selectedText && !read->selectedText->trimmed().isEmpty())
-        co_return read->selectedText; // as read, edge whitespace included
+    if (const std::optional<QString> text = readable(read); text && !text->trimmed().isEmpty())
+        co_return text; // as read, edge whitespace included
 
     const Keys keys = keysOf(target);
     if (keys == Keys::SelectionTerminal) {
@@ -172,12 +213,32 @@ QCoro::Task<std::optional<QString>> TextBridge::captureSelection()
     co_return text;
 }
 
-QCoro::Task<bool> TextBridge::replaceSelection(QString text)
+QCoro::Task<bool> TextBridge::fetched(qint64 pid, bool throughPrimary, quint64 written,
+                                      std::chrono::milliseconds limit)
+{
+    // A reader whose process cannot be told (0) counts; a clipboard manager with a known other pid does not.
+    // Once another program owns the clipboard (a manager that takes over what it copies), the paste reads
+    // from it, and nobody can tell.
+    const auto byTarget = [&] {
+        if (!throughPrimary && m_platform.clipboard.changeCount() != written)
+            return true;
+        const std::optional<QList<qint64>> readers
+            = throughPrimary ? m_platform.primary.readers() : m_platform.clipboard.readers();
+        return !readers || readers->contains(pid) || readers->contains(0);
+    };
+    for (auto waited = 0ms; !byTarget() && waited < limit; waited += kPoll)
+        co_await wait(kPoll);
+    co_return byTarget();
+}
+
+QCoro::Task<TextBridge::PasteResult> TextBridge::replaceSelection(QString text)
 {
     if (!usable() || !m_platform.accessibility.isTrusted())
-        co_return false;
+        co_return PasteResult{Paste::NotSent};
     const AppHandle target = *m_lastApp;
     const Keys keys = keysOf(target);
+    if (keys != Keys::Standard)
+        text = forTerminal(text);
     const bool throughPrimary = keys == Keys::SelectionTerminal;
     const bool restore = m_settings.restoreClipboard();
     std::optional<ClipboardSnapshot> saved;
@@ -193,11 +254,12 @@ QCoro::Task<bool> TextBridge::replaceSelection(QString text)
         QCoro::Task<> writing = m_platform.clipboard.setText(text);
         co_await writing;
     }
+    const quint64 written = m_platform.clipboard.changeCount();
     const bool focused = co_await focusLastApp();
     if (!focused) {
         QCoro::Task<> puttingBack = putBack(saved, savedPrimary);
         co_await puttingBack;
-        co_return false;
+        co_return PasteResult{Paste::NotSent};
     }
     switch (keys) {
     case Keys::Standard:
@@ -210,12 +272,21 @@ QCoro::Task<bool> TextBridge::replaceSelection(QString text)
         m_platform.input.sendChord(Qt::ShiftModifier, Qt::Key_Insert);
         break;
     }
+    QElapsedTimer clock;
+    clock.start();
+    const bool taken = co_await fetched(target.pid, throughPrimary, written, kRestoreDelay);
+    if (!taken) {
+        // Some applications paste a stale copy of their own (Writer, when the clipboard changed hands within
+        // milliseconds), some nothing: the answer stays where the user can paste it.
+        qCInfo(lcDesktop) << "The application did not fetch the paste; the answer stays on the clipboard";
+        co_return PasteResult{Paste::Ignored};
+    }
     if (restore) {
-        co_await wait(kRestoreDelay);
+        co_await wait(std::max(0ms, kRestoreDelay - std::chrono::milliseconds(clock.elapsed())));
         QCoro::Task<> puttingBack = putBack(saved, savedPrimary);
         co_await puttingBack;
     }
-    co_return true;
+    co_return PasteResult{Paste::Taken};
 }
 
 QCoro::Task<> TextBridge::putBack(std::optional<ClipboardSnapshot> clipboard, std::optional<QString> primary)
@@ -243,9 +314,10 @@ QCoro::Task<std::optional<TextBridge::Selection>> TextBridge::selectedText(AppHa
         co_return std::nullopt;
     const std::optional<FocusedText> focused = co_await m_platform.accessibility.focused(app.pid, kSelectedTextTimeout);
     remember(app.pid, focused);
-    if (!focused || !focused->selectedText)
+    const std::optional<QString> text = readable(focused);
+    if (!text)
         co_return std::nullopt;
-    co_return Selection{*focused->selectedText, focused->secure};
+    co_return Selection{*text, focused->secure};
 }
 
 void TextBridge::remember(qint64 pid, const std::optional<FocusedText> &focused)

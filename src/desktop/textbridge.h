@@ -41,6 +41,21 @@ public:
     enum class Keys { Standard, Terminal, SelectionTerminal };
     Q_ENUM(Keys)
 
+    // What became of a paste.
+    enum class Paste {
+        NotSent, // no application, no trust, or another window came to the front: nothing was sent
+        Taken, // the application fetched the answer (or the desktop cannot tell, and the chord went out)
+        Ignored, // the chord went out, but the application never fetched the answer: it stays on the clipboard
+    };
+    Q_ENUM(Paste)
+
+    struct PasteResult
+    {
+        Paste paste = Paste::NotSent;
+        // True only when taken: callers that ask only "was it replaced?" stay right.
+        operator bool() const { return paste == Paste::Taken; } // NOLINT(google-explicit-constructor)
+    };
+
     struct Selection
     {
         QString text;
@@ -53,8 +68,9 @@ public:
 
     // The selected text of the last application, or nothing.
     [[nodiscard]] QCoro::Task<std::optional<QString>> captureSelection();
-    // Pastes `text` over the selection; false when nothing was sent.
-    [[nodiscard]] QCoro::Task<bool> replaceSelection(QString text);
+    // Pastes `text` over the selection. Into a terminal, without line breaks at its edges or control characters
+    // (a shell would run the line). When the application does not fetch it, the text stays on the clipboard.
+    [[nodiscard]] QCoro::Task<PasteResult> replaceSelection(QString text);
     [[nodiscard]] QCoro::Task<> undoLastPaste();
 
     // The selection of `app` through accessibility alone (for the selection button).
@@ -86,6 +102,10 @@ private:
     // Brings the last application to the front; false when another window is active afterwards.
     [[nodiscard]] QCoro::Task<bool> focusLastApp();
     [[nodiscard]] QCoro::Task<> waitForModifierRelease();
+    // Whether `pid` fetched what was last written to the clipboard (at change count `written`) or PRIMARY,
+    // waiting up to `limit`; true when the desktop cannot tell.
+    [[nodiscard]] QCoro::Task<bool> fetched(qint64 pid, bool throughPrimary, quint64 written,
+                                            std::chrono::milliseconds limit);
 
     Platform m_platform;
     AppSettings &m_settings;

@@ -13,6 +13,7 @@ struct FocusedText
 {
     std::optional<QString> selectedText;
     bool secure = false; // a password field
+    bool embedsObjects = false; // the selection holds objects (U+FFFC) in place of their text, and is not given
     std::optional<QRect> selectionRect; // of the selected range
     std::optional<QRect> elementRect; // of the focused object
     std::optional<QRect> windowRect; // of its window

@@ -27,4 +27,7 @@ public:
     [[nodiscard]] virtual QCoro::Task<> restore(ClipboardSnapshot snapshot) = 0;
     [[nodiscard]] virtual std::optional<QString> text() const = 0;
     [[nodiscard]] virtual QCoro::Task<> setText(QString text) = 0;
+    // The processes that fetched the content of the last write since it was made (a paste does), 0 for one
+    // that cannot be told; nothing when this desktop does not tell.
+    [[nodiscard]] virtual std::optional<QList<qint64>> readers() const { return std::nullopt; }
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -16,4 +17,7 @@ public:
     // The owner's answer, awaited without holding the event loop; nothing when there is none in time.
     [[nodiscard]] virtual QCoro::Task<std::optional<QString>> text() = 0;
     virtual void setText(const QString &text) = 0;
+    // The processes that fetched the text of the last setText() since (a paste does), 0 for one that cannot be
+    // told; nothing when this desktop does not tell.
+    [[nodiscard]] virtual std::optional<QList<qint64>> readers() const { return std::nullopt; }
 };

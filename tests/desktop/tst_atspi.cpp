@@ -7,6 +7,7 @@
 #include "taskrunner.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -29,6 +30,8 @@ private Q_SLOTS:
     void readsTheSelectionWithoutTheClipboard();
     void readsAQtEditor();
     void reportsPasswordFields();
+    void richTextFieldsGoThroughCopy();
+    void readsAGtk4Editor();
     void aHungApplicationDoesNotHoldTheEventLoop();
     void debugCommandTellsWhatItSees();
     void debugCommandKeepsTheClipboard_data();
@@ -135,6 +138,61 @@ void TestAtspi::reportsPasswordFields()
     QVERIFY(focused->secure);
     field.kill();
     field.waitForFinished();
+}
+
+void TestAtspi::richTextFieldsGoThroughCopy()
+{
+    // A rich-text field whose accessible text stands U+FFFC for an object in it, as browsers' rich-text
+    // fields do for links and blocks: that is not the user's text, and the copy path reads it instead.
+    QProcess field;
+    startQtEditor(field, {"--rich", "please read @ and reply soon", "the report"});
+    TextBridge bridge(parts(m_platform->accessibility()), *m_settings);
+    QVERIFY(QProcess::execute("xdotool", {"key", "--clearmodifiers", "ctrl+a"}) == 0);
+    std::optional<FocusedText> focused;
+    QTRY_VERIFY_WITH_TIMEOUT((focused = read(field.processId())) && focused->embedsObjects, 10000);
+    QCOMPARE(focused->selectedText, std::nullopt);
+    QCOMPARE(runTask(bridge.captureSelection()), QStringLiteral("please read the report and reply soon"));
+    const auto shown = runTask(bridge.selectedText(*bridge.lastApp()));
+    QCOMPARE(shown.has_value(), false); // nor offered to the selection button
+    field.kill();
+    field.waitForFinished();
+}
+
+void TestAtspi::readsAGtk4Editor()
+{
+    // GTK 4 sets SHOWING on its frames alone: the walk follows VISIBLE, and the clipboard stays untouched.
+    QFile file(m_dir.filePath("gtk4.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("  Hello GTK four ");
+    file.close();
+    QProcess editor;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("GSETTINGS_BACKEND", "memory");
+    env.insert("GTK_USE_PORTAL", "0");
+    env.insert("GSK_RENDERER", "cairo"); // no GPU under Xvfb
+    editor.setProcessEnvironment(env);
+    editor.start("gnome-text-editor", {"--standalone", file.fileName()});
+    QTRY_VERIFY_WITH_TIMEOUT(m_platform->windows().activeWindow()
+                                 && m_platform->windows().activeWindow()->pid == editor.processId(),
+                             30000);
+    TextBridge bridge(parts(m_platform->accessibility()), *m_settings);
+    ClipboardAccess &clipboard = m_platform->clipboard();
+    const quint64 before = clipboard.changeCount();
+    std::optional<FocusedText> focused;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (QProcess::execute("xdotool", {"key", "--clearmodifiers", "ctrl+a"}) == 0
+         && (focused = read(editor.processId())) && focused->selectedText),
+        20000);
+    QCOMPARE(*focused->selectedText, QStringLiteral("  Hello GTK four "));
+    QCOMPARE(runTask(bridge.captureSelection()), QStringLiteral("  Hello GTK four "));
+    QCOMPARE(clipboard.changeCount(), before);
+    QProcess debug; // and the debug command says so, rather than blaming the accessibility bus
+    debug.start(QStringLiteral(SCRIVLO_BINARY), {"debug", "selection"});
+    QVERIFY(debug.waitForFinished(20000));
+    const QString out = QString::fromUtf8(debug.readAllStandardOutput());
+    QVERIFY2(out.contains("Accessibility: selected text \"  Hello GTK four \""), qPrintable(out));
+    editor.kill();
+    editor.waitForFinished();
 }
 
 void TestAtspi::aHungApplicationDoesNotHoldTheEventLoop()

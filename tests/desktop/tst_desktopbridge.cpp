@@ -25,6 +25,7 @@ private Q_SLOTS:
     void capturesThroughCopyAndKeepsTheClipboard();
     void heldModifiersDoNotLeakIntoTheChord();
     void replacesAndUndoes();
+    void aPasteTheApplicationIgnoresKeepsTheAnswer();
 
 private:
     [[nodiscard]] std::optional<QString> selectAllAndCapture();
@@ -107,7 +108,7 @@ void TestDesktopBridge::replacesAndUndoes()
 {
     runTask(m_clipboard->restore(m_users));
     keys("ctrl+a");
-    QVERIFY(runTask(m_bridge->replaceSelection(QStringLiteral("Replaced."))));
+    QCOMPARE(runTask(m_bridge->replaceSelection(QStringLiteral("Replaced."))).paste, TextBridge::Paste::Taken);
     QCOMPARE(m_clipboard->text(), QStringLiteral("the user's own words")); // back 700 ms after the paste
     QCOMPARE(selectAllAndCapture(), QStringLiteral("Replaced."));
 
@@ -119,6 +120,26 @@ void TestDesktopBridge::replacesAndUndoes()
     QVERIFY(runTask(m_bridge->replaceSelection(QStringLiteral("Kept."))));
     QCOMPARE(m_clipboard->text(), QStringLiteral("Kept.")); // the result stays on the clipboard
     m_settings->setRestoreClipboard(true);
+}
+
+void TestDesktopBridge::aPasteTheApplicationIgnoresKeepsTheAnswer()
+{
+    // An editor that never fetches the clipboard on Ctrl+V, like Writer when it pastes a stale copy of its
+    // own: the bridge says so, and leaves the answer on the clipboard instead of putting the user's back.
+    runTask(m_clipboard->restore(m_users));
+    QProcess editor;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    editor.setProcessEnvironment(env);
+    editor.start(QStringLiteral(QT_EDITOR), {"--ignore-paste", "Original."});
+    // The bridge learns of the new window from the window manager's notification, a moment after it is active.
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->lastApp()->pid, editor.processId(), 10000);
+    keys("ctrl+a");
+    QCOMPARE(runTask(m_bridge->replaceSelection(QStringLiteral("Answer."))).paste, TextBridge::Paste::Ignored);
+    QCOMPARE(m_clipboard->text(), QStringLiteral("Answer."));
+    QCOMPARE(selectAllAndCapture(), QStringLiteral("Original."));
+    editor.kill();
+    editor.waitForFinished();
 }
 
 QTEST_MAIN(TestDesktopBridge)

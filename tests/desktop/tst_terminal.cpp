@@ -1,4 +1,5 @@
 #include "core/appsettings.h"
+#include "core/textedges.h"
 #include "desktop/textbridge.h"
 #include "fakes.h"
 #include "platform/fake/fakedesktop.h"
@@ -24,7 +25,13 @@ private Q_SLOTS:
     void neverInterruptsTheProgram_data();
     void neverInterruptsTheProgram();
 
+    void aWholeLineIsNotPastedAsEnter();
+
 private:
+    [[nodiscard]] bool startTerminal(QProcess &window, const QString &terminal, const QString &output);
+    [[nodiscard]] bool running() const;
+
+    QString m_program; // /proc/PID/stat of the terminal's program
     QTemporaryDir m_dir;
     MemorySecretStore m_secrets;
     std::unique_ptr<AppSettings> m_settings;
@@ -53,34 +60,46 @@ void TestTerminal::neverInterruptsTheProgram_data()
     QTest::newRow("xterm") << "xterm" << TextBridge::Keys::SelectionTerminal;
 }
 
+bool TestTerminal::startTerminal(QProcess &window, const QString &terminal, const QString &output)
+{
+    // The program in the terminal is `cat`: ^C would end it, ^Z would stop it, and what it reads is what
+    // reached it.
+    const QString pidFile = m_dir.filePath(terminal + ".pid");
+    QFile::remove(pidFile);
+    const QString script
+        = QStringLiteral("printf 'select me please\\n'; echo $$ > '%1'; exec cat > '%2'").arg(pidFile, output);
+    window.start(terminal, {"-e", "sh", "-c", script});
+    // Window ids are reused: the id the window manager last named may already be the new terminal's,
+    // before its window is the active one.
+    if (!QTest::qWaitFor(
+            [&] {
+                const auto active = m_desktop->activeWindow();
+                return active && active->pid == window.processId() && !active->windowClass.isEmpty();
+            },
+            30000))
+        return false;
+    if (!QTest::qWaitFor([&] { return QFile::exists(pidFile) && QFile(pidFile).size() > 0; }, 10000))
+        return false;
+    QFile pidText(pidFile);
+    if (!pidText.open(QIODevice::ReadOnly))
+        return false;
+    m_program = QStringLiteral("/proc/%1/stat").arg(pidText.readAll().trimmed().toInt());
+    return true;
+}
+
+bool TestTerminal::running() const
+{
+    QFile stat(m_program);
+    return stat.open(QIODevice::ReadOnly) && stat.readAll().split(' ').value(2) != "T";
+}
+
 void TestTerminal::neverInterruptsTheProgram()
 {
     QFETCH(QString, terminal);
     QFETCH(TextBridge::Keys, keys);
-    // The program in the terminal is `cat`: ^C would end it, ^Z would stop it, and what it reads is what
-    // reached it.
-    const QString pidFile = m_dir.filePath(terminal + ".pid");
     const QString output = m_dir.filePath(terminal + ".out");
-    const QString script
-        = QStringLiteral("printf 'select me please\\n'; echo $$ > '%1'; exec cat > '%2'").arg(pidFile, output);
     QProcess window;
-    window.start(terminal, {"-e", "sh", "-c", script});
-    // Window ids are reused: the id the window manager last named may already be the new terminal's,
-    // before its window is the active one.
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            const auto active = m_desktop->activeWindow();
-            return active && active->pid == window.processId() && !active->windowClass.isEmpty();
-        },
-        30000));
-    QTRY_VERIFY(QFile::exists(pidFile) && QFile(pidFile).size() > 0);
-    QFile pidText(pidFile);
-    QVERIFY(pidText.open(QIODevice::ReadOnly));
-    const QString program = QStringLiteral("/proc/%1/stat").arg(pidText.readAll().trimmed().toInt());
-    const auto running = [&] {
-        QFile stat(program);
-        return stat.open(QIODevice::ReadOnly) && stat.readAll().split(' ').value(2) != "T";
-    };
+    QVERIFY(startTerminal(window, terminal, output));
 
     TextBridge bridge({*m_desktop, m_platform->input(), m_platform->modifiers(), *m_clipboard, m_accessibility,
                        m_platform->screens(), m_platform->primary()},
@@ -126,6 +145,41 @@ void TestTerminal::neverInterruptsTheProgram()
         QCOMPARE(written.readAll(), QByteArray("answer\nagain\n"));
     }
 
+    window.kill();
+    window.waitForFinished();
+}
+
+void TestTerminal::aWholeLineIsNotPastedAsEnter()
+{
+    // A triple-click highlights the whole line with its line break. The answer goes back between the
+    // selection's edges, yet must reach `cat` only when the user presses Return.
+    const QString output = m_dir.filePath("line.out");
+    QProcess window;
+    QVERIFY(startTerminal(window, "xterm", output));
+    TextBridge bridge({*m_desktop, m_platform->input(), m_platform->modifiers(), *m_clipboard, m_accessibility,
+                       m_platform->screens(), m_platform->primary()},
+                      *m_settings);
+    const QString wid = QString::number(m_desktop->activeWindow()->window);
+    std::optional<QString> captured;
+    for (int attempt = 0; attempt < 10 && !(captured && captured->startsWith(u"select me please")); ++attempt) {
+        QTest::qWait(700);
+        QProcess::execute("xdotool",
+                          {"mousemove", "--window", wid, "8", "8", "click", "--repeat", "3", "--delay", "80", "1"});
+        captured = runTask(bridge.captureSelection());
+    }
+    QVERIFY(captured);
+    QCOMPARE(*captured, QStringLiteral("select me please\n"));
+
+    QVERIFY(runTask(bridge.replaceSelection(TextEdges::keep(*captured, QStringLiteral("answer")))));
+    QTest::qWait(500); // time for a stray line break to reach `cat`
+    QCOMPARE(QFile(output).size(), qint64(0));
+    QVERIFY(QProcess::execute("xdotool", {"key", "--clearmodifiers", "Return"}) == 0);
+    QTRY_VERIFY(QFile(output).size() > 0);
+    QTest::qWait(200);
+    QFile written(output);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray("answer\n"));
+    QVERIFY(running());
     window.kill();
     window.waitForFinished();
 }

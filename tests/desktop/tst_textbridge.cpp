@@ -38,6 +38,10 @@ private Q_SLOTS:
     void neverSendsKeysToAnotherWindow();
     void replacePastesAndRestores_data();
     void replacePastesAndRestores();
+    void anUnfetchedPasteKeepsTheAnswer_data();
+    void anUnfetchedPasteKeepsTheAnswer();
+    void terminalsGetNoStrayControls_data();
+    void terminalsGetNoStrayControls();
     void replaceNeedsAnApplicationAndTrust();
     void undoSkipsTerminals();
     void xtermFamilyGoesThroughPrimary();
@@ -96,6 +100,8 @@ void TestTextBridge::fallsBackToCopyAndRestoresTheClipboard_data()
     QTest::newRow("no accessibility") << kEditor << QString() << Qt::KeyboardModifiers(Qt::ControlModifier);
     QTest::newRow("only whitespace through accessibility")
         << kEditor << " \n\t" << Qt::KeyboardModifiers(Qt::ControlModifier);
+    QTest::newRow("a rich-text field's objects through accessibility")
+        << kEditor << "please read \uFFFC and reply soon" << Qt::KeyboardModifiers(Qt::ControlModifier);
     QTest::newRow("terminal") << kTerminal << QString()
                               << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier);
 }
@@ -153,7 +159,7 @@ void TestTextBridge::neverSendsKeysToAnotherWindow()
     m_fake->windows.obeysActivation = false; // and the editor does not come back
     copiesOnChord(QStringLiteral("x"));
     QCOMPARE(runTask(m_bridge->captureSelection()), std::nullopt);
-    QCOMPARE(runTask(m_bridge->replaceSelection(QStringLiteral("result"))), false);
+    QCOMPARE(runTask(m_bridge->replaceSelection(QStringLiteral("result"))).paste, TextBridge::Paste::NotSent);
     runTask(m_bridge->undoLastPaste());
     QVERIFY(m_fake->input.chords.isEmpty());
     QCOMPARE(m_fake->clipboard.content, kUserClipboard);
@@ -190,6 +196,70 @@ void TestTextBridge::replacePastesAndRestores()
     } else {
         QCOMPARE(m_fake->clipboard.text(), QStringLiteral("result"));
     }
+}
+
+void TestTextBridge::anUnfetchedPasteKeepsTheAnswer_data()
+{
+    QTest::addColumn<std::optional<qint64>>("fetcher"); // who fetches the clipboard on the paste chord
+    QTest::addColumn<bool>("takenOver"); // a clipboard manager owns the answer by then
+    QTest::addColumn<TextBridge::Paste>("paste");
+    QTest::newRow("the editor fetches it") << std::optional<qint64>(kEditor.pid) << false << TextBridge::Paste::Taken;
+    QTest::newRow("a process that cannot be told") << std::optional<qint64>(0) << false << TextBridge::Paste::Taken;
+    QTest::newRow("only a clipboard manager") << std::optional<qint64>(5005) << false << TextBridge::Paste::Ignored;
+    QTest::newRow("nobody") << std::optional<qint64>() << false << TextBridge::Paste::Ignored;
+    QTest::newRow("a manager took the clipboard over") << std::optional<qint64>() << true << TextBridge::Paste::Taken;
+}
+
+void TestTextBridge::anUnfetchedPasteKeepsTheAnswer()
+{
+    // The desktop tells who fetched the clipboard. A paste nobody fetched replaced nothing (or pasted the
+    // application's own stale copy): the answer stays on the clipboard for the user to paste.
+    QFETCH(std::optional<qint64>, fetcher);
+    QFETCH(bool, takenOver);
+    QFETCH(TextBridge::Paste, paste);
+    m_fake->clipboard.fetchedBy = QList<qint64>();
+    m_fake->clipboard.reader = fetcher.value_or(0);
+    m_fake->input.onChord = [&](const FakeInput::Chord &) {
+        if (takenOver)
+            m_fake->clipboard.put(QStringLiteral("result"));
+        if (fetcher)
+            (void)m_fake->clipboard.text();
+    };
+    QCOMPARE(runTask(m_bridge->replaceSelection(QStringLiteral("result"))).paste, paste);
+    if (paste == TextBridge::Paste::Taken)
+        QCOMPARE(m_fake->clipboard.content, kUserClipboard);
+    else
+        QCOMPARE(m_fake->clipboard.text(), QStringLiteral("result"));
+}
+
+void TestTextBridge::terminalsGetNoStrayControls_data()
+{
+    // What AppModel hands over (the answer between the selection's edges) and what reaches the application.
+    QTest::addColumn<AppHandle>("app");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pasted");
+    QTest::newRow("xterm triple-click line") << kXterm << "answer\n" << "answer";
+    QTest::newRow("terminal line to its end") << kTerminal << "answer \n" << "answer ";
+    QTest::newRow("CR LF") << kTerminal << "answer\r\n" << "answer";
+    QTest::newRow("break before, indent kept") << kXterm << "\n\n  answer" << "  answer";
+    QTest::newRow("inner lines kept") << kTerminal << "line one\r\nline two\n\n" << "line one\nline two";
+    QTest::newRow("escapes and C1 dropped") << kXterm << "ans\x1b[201~wer\u009b\x03\x7f" << "ans[201~wer";
+    QTest::newRow("inner tab kept") << kTerminal << " a\tb " << " a\tb ";
+    QTest::newRow("editor keeps it all") << kEditor << "answer\n" << "answer\n";
+}
+
+void TestTextBridge::terminalsGetNoStrayControls()
+{
+    QFETCH(AppHandle, app);
+    QFETCH(QString, text);
+    QFETCH(QString, pasted);
+    m_fake->windows.switchTo(app);
+    std::optional<QString> received;
+    m_fake->input.onChord = [&](const FakeInput::Chord &) {
+        received = app == kXterm ? m_fake->primary.content : m_fake->clipboard.text();
+    };
+    QVERIFY(runTask(m_bridge->replaceSelection(text)));
+    QCOMPARE(received, pasted);
 }
 
 void TestTextBridge::replaceNeedsAnApplicationAndTrust()

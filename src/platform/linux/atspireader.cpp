@@ -20,6 +20,7 @@ constexpr int kMaxVisits = 4000; // enough for real editors, bounded for patholo
 // From AT-SPI's constants (atspi-constants.h).
 constexpr uint kStateFocused = 12;
 constexpr uint kStateShowing = 25;
+constexpr uint kStateVisible = 30;
 constexpr uint kRoleDialog = 16;
 constexpr uint kRoleFrame = 23;
 constexpr uint kRolePasswordText = 40;
@@ -34,6 +35,8 @@ const QString kNullPath = QStringLiteral("/org/a11y/atspi/null");
 const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
 const QString kComponent = QStringLiteral("org.a11y.atspi.Component");
 const QString kText = QStringLiteral("org.a11y.atspi.Text");
+// Stands for an embedded object (a link, a block of a rich-text field) in the text around it.
+constexpr QChar kObjectReplacement(0xFFFC);
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kBusDaemon = QStringLiteral("org.freedesktop.DBus");
 
@@ -123,13 +126,15 @@ private:
     QCoro::Task<QList<uint>> states(const Ref &object);
     QCoro::Task<QList<Ref>> children(const Ref &object);
     QCoro::Task<std::optional<QRect>> extents(const Ref &object);
-    QCoro::Task<std::optional<Ref>> findFocused(const Ref &object, int depth);
+    QCoro::Task<bool> hasText(const Ref &object);
+    QCoro::Task<std::optional<Ref>> findFocused(const Ref &object, int depth, bool withinFocus, bool visible);
     QCoro::Task<> readText(const Ref &object, FocusedText &result);
     QCoro::Task<std::optional<QRect>> windowRect(const Ref &object);
 
     QDBusConnection m_bus;
     QDeadlineTimer m_deadline;
     int m_visits = 0;
+    std::optional<Ref> m_firstFocused; // the outermost focused object, with a text interface or not
     const QVariantList m_none;
 };
 
@@ -180,23 +185,38 @@ QCoro::Task<std::optional<QRect>> FocusRead::extents(const Ref &object)
     co_return reply ? rectOf(*reply) : std::nullopt;
 }
 
-// Depth first over showing children: toolkits without the Collection interface (Qt) need the walk.
-QCoro::Task<std::optional<Ref>> FocusRead::findFocused(const Ref &object, int depth)
+QCoro::Task<bool> FocusRead::hasText(const Ref &object)
+{
+    const std::optional<QDBusMessage> reply = co_await call(object, kAccessible, "GetInterfaces", m_none);
+    co_return reply && !reply->arguments().isEmpty() && reply->arguments().first().toStringList().contains(kText);
+}
+
+// Depth first over the children a user can see: SHOWING ones, or with `visible` VISIBLE ones too (GTK 4 sets
+// SHOWING on its frames alone; GTK 3 marks the items of closed menus VISIBLE, which doubles its walk).
+// Toolkits without the Collection interface (Qt) need the walk. The focused object's own children are walked
+// too: LibreOffice focuses its document and, inside it, the paragraph being edited, and the deepest focused
+// object with text is the one that holds the selection.
+QCoro::Task<std::optional<Ref>> FocusRead::findFocused(const Ref &object, int depth, bool withinFocus, bool visible)
 {
     if (depth > kMaxDepth || ++m_visits > kMaxVisits || m_deadline.hasExpired())
         co_return std::nullopt;
     const QList<uint> own = co_await states(object);
-    if (hasState(own, kStateFocused))
-        co_return object;
+    const bool focused = hasState(own, kStateFocused);
+    if (focused && !m_firstFocused)
+        m_firstFocused = object;
     const QList<Ref> all = co_await children(object);
     for (const Ref &child : all) {
         const QList<uint> childStates = co_await states(child);
-        if (!hasState(childStates, kStateShowing))
+        if (!hasState(childStates, kStateShowing) && !(visible && hasState(childStates, kStateVisible)))
             continue;
-        const std::optional<Ref> found = co_await findFocused(child, depth + 1);
+        const std::optional<Ref> found = co_await findFocused(child, depth + 1, withinFocus || focused, visible);
         if (found)
             co_return found;
+        if (m_firstFocused && !withinFocus && !focused)
+            co_return std::nullopt; // the focus was in that child, without text: nothing else is focused
     }
+    if (focused && co_await hasText(object))
+        co_return object;
     co_return std::nullopt;
 }
 
@@ -215,8 +235,14 @@ QCoro::Task<> FocusRead::readText(const Ref &object, FocusedText &result)
         co_return;
     const QVariantList span{start, end};
     const std::optional<QDBusMessage> text = co_await call(object, kText, "GetText", span);
-    if (text && !text->arguments().isEmpty())
-        result.selectedText = text->arguments().first().toString();
+    if (text && !text->arguments().isEmpty()) {
+        // Rich-text fields (browsers' contenteditable) stand a character for each link or block in them: such
+        // text is not what the user selected.
+        const QString selected = text->arguments().first().toString();
+        result.embedsObjects = selected.contains(kObjectReplacement);
+        if (!result.embedsObjects)
+            result.selectedText = selected;
+    }
     const QVariantList spanOnScreen{start, end, kScreenCoordinates};
     const std::optional<QDBusMessage> place = co_await call(object, kText, "GetRangeExtents", spanOnScreen);
     if (place)
@@ -264,7 +290,10 @@ QCoro::Task<std::optional<FocusedText>> FocusRead::run(qint64 pid)
     if (!application)
         co_return std::nullopt;
     const Ref root = *application;
-    const std::optional<Ref> found = co_await findFocused(root, 0);
+    std::optional<Ref> withText = co_await findFocused(root, 0, false, false);
+    if (!withText && !m_firstFocused)
+        withText = co_await findFocused(root, 0, false, true); // GTK 4
+    const std::optional<Ref> found = withText ? withText : m_firstFocused;
     if (!found)
         co_return std::nullopt;
     const Ref focused = *found;

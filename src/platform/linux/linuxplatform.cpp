@@ -1,10 +1,10 @@
 #include "platform/linux/linuxplatform.h"
 
 #include "platform/linux/atspireader.h"
+#include "platform/linux/x11clipboard.h"
 #include "platform/linux/x11connection.h"
 #include "platform/linux/x11desktop.h"
 #include "platform/linux/x11hotkeygrabber.h"
-#include "platform/qtclipboard.h"
 #include "platform/qtscreens.h"
 
 struct LinuxPlatform::Parts
@@ -13,7 +13,7 @@ struct LinuxPlatform::Parts
     X11Desktop desktop{x11};
     X11HotKeyGrabber grabber{x11};
     AtspiReader accessibility;
-    QtClipboard clipboard;
+    X11Clipboard clipboard{x11, desktop};
     QtScreens screens;
 };
 

@@ -207,6 +207,16 @@ void X11Desktop::setText(const QString &text)
     m_primary.setText(text);
 }
 
+std::optional<QList<qint64>> X11Desktop::readers() const
+{
+    if (!m_connection)
+        return std::nullopt;
+    QList<qint64> pids;
+    for (const xcb_window_t window : m_primary.readers())
+        pids.append(pidOf(window));
+    return pids;
+}
+
 bool X11Desktop::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
     if (eventType != "xcb_generic_event_t")

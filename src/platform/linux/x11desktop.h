@@ -36,14 +36,16 @@ public:
     [[nodiscard]] std::optional<qint64> ownerPid() const override;
     [[nodiscard]] QCoro::Task<std::optional<QString>> text() override;
     void setText(const QString &text) override;
+    [[nodiscard]] std::optional<QList<qint64>> readers() const override;
+
+    // From _NET_WM_PID, else (with askServer) from the X server's record of the client: windows such as
+    // selection owners carry no _NET_WM_PID. 0 when neither knows.
+    [[nodiscard]] qint64 pidOf(xcb_window_t window, bool askServer = true) const;
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
     [[nodiscard]] std::optional<AppHandle> describe(xcb_window_t window) const;
-    // From _NET_WM_PID, else (with askServer) from the X server's record of the client: windows such as
-    // selection owners carry no _NET_WM_PID. 0 when neither knows.
-    [[nodiscard]] qint64 pidOf(xcb_window_t window, bool askServer = true) const;
     [[nodiscard]] QByteArray property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type) const;
     void fakeKey(uint8_t type, xcb_keycode_t code);
 

@@ -91,10 +91,12 @@ void X11Primary::answer(const xcb_selection_request_event_t &request)
                             std::size(targets), targets);
         notify.property = property;
     } else if (m_held && (request.target == m_utf8 || request.target == m_text)) {
+        m_readers.append(request.requestor);
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor, property, m_utf8, 8,
                             uint32_t(m_held->size()), m_held->constData());
         notify.property = property;
     } else if (m_held && request.target == XCB_ATOM_STRING) {
+        m_readers.append(request.requestor);
         const QByteArray latin1 = QString::fromUtf8(*m_held).toLatin1();
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_STRING, 8,
                             uint32_t(latin1.size()), latin1.constData());
@@ -110,6 +112,7 @@ void X11Primary::setText(const QString &text)
     if (!m_connection)
         return;
     m_held = text.toUtf8();
+    m_readers.clear();
     xcb_set_selection_owner(m_connection, m_window, XCB_ATOM_PRIMARY, XCB_CURRENT_TIME);
     xcb_flush(m_connection);
 }

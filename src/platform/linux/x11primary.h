@@ -3,6 +3,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -27,6 +28,8 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<QString>> text();
     // Holds `text` as PRIMARY until another client takes it.
     void setText(const QString &text);
+    // The windows that fetched the held text since setText(), in order.
+    [[nodiscard]] const QList<xcb_window_t> &readers() const { return m_readers; }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
@@ -44,4 +47,5 @@ private:
     xcb_atom_t m_text = 0;
     xcb_atom_t m_property = 0;
     std::optional<QByteArray> m_held; // UTF-8, while we own PRIMARY
+    QList<xcb_window_t> m_readers;
 };

@@ -23,6 +23,8 @@ void FakeInput::sendChord(Qt::KeyboardModifiers modifiers, Qt::Key key)
 QCoro::Task<> FakeClipboard::restore(ClipboardSnapshot snapshot)
 {
     content = std::move(snapshot);
+    if (fetchedBy)
+        fetchedBy->clear();
     ++counter;
     ++restores;
     co_return;
@@ -30,6 +32,8 @@ QCoro::Task<> FakeClipboard::restore(ClipboardSnapshot snapshot)
 
 std::optional<QString> FakeClipboard::text() const
 {
+    if (fetchedBy)
+        fetchedBy->append(reader);
     for (const auto &[format, bytes] : content.formats)
         if (format == u"text/plain")
             return QString::fromUtf8(bytes);
@@ -44,6 +48,8 @@ QCoro::Task<> FakeClipboard::setText(QString text)
 
 void FakeClipboard::put(const QString &text)
 {
+    if (fetchedBy)
+        fetchedBy->clear();
     content.formats = {{QStringLiteral("text/plain"), text.toUtf8()}};
     ++counter;
 }

@@ -70,6 +70,10 @@ public:
     [[nodiscard]] std::optional<QString> text() const override;
     [[nodiscard]] QCoro::Task<> setText(QString text) override;
     void put(const QString &text); // as another application would
+    // Engaged, it tells who fetched the last write: text() counts as a fetch by `reader`.
+    mutable std::optional<QList<qint64>> fetchedBy;
+    qint64 reader = 0;
+    [[nodiscard]] std::optional<QList<qint64>> readers() const override { return fetchedBy; }
 };
 
 class FakePrimary : public PrimarySelection
