@@ -72,29 +72,47 @@ int main(int argc, char **argv)
     notes.close();
 
     const QStringList selectAll{QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+a")};
-    const QStringList tripleClick{QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"),
-                                  QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")};
+    const QStringList tripleClick{QStringLiteral("click"),   QStringLiteral("--repeat"), QStringLiteral("3"),
+                                  QStringLiteral("--delay"), QStringLiteral("80"),       QStringLiteral("1")};
     const QString shell = QStringLiteral("printf 'The quick brown fox\\n'; exec cat >/dev/null");
     QList<Target> targets{
-        {QStringLiteral("l3afpad (GTK 3)"), QStringLiteral("l3afpad"), {file}, selectAll,
+        {QStringLiteral("l3afpad (GTK 3)"),
+         QStringLiteral("l3afpad"),
+         {file},
+         selectAll,
          QStringLiteral("The quick brown fox")},
-        {QStringLiteral("GNOME Text Editor (GTK 4)"), QStringLiteral("gnome-text-editor"),
-         {QStringLiteral("--standalone"), file}, selectAll, QStringLiteral("The quick brown fox")},
-        {QStringLiteral("xterm"), QStringLiteral("xterm"), {QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"), shell},
-         tripleClick, QStringLiteral("The quick brown fox\n")},
-        {QStringLiteral("st"), QStringLiteral("stterm"), {QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"), shell},
-         tripleClick, QStringLiteral("The quick brown fox\n")},
+        {QStringLiteral("GNOME Text Editor (GTK 4)"),
+         QStringLiteral("gnome-text-editor"),
+         {QStringLiteral("--standalone"), file},
+         selectAll,
+         QStringLiteral("The quick brown fox")},
+        {QStringLiteral("xterm"),
+         QStringLiteral("xterm"),
+         {QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"), shell},
+         tripleClick,
+         QStringLiteral("The quick brown fox\n")},
+        {QStringLiteral("st"),
+         QStringLiteral("stterm"),
+         {QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"), shell},
+         tripleClick,
+         QStringLiteral("The quick brown fox\n")},
     };
 #ifdef QT_EDITOR
-    targets.append({QStringLiteral("Qt editor of the tests (QPlainTextEdit)"), QStringLiteral(QT_EDITOR),
-                    {QStringLiteral("The quick brown fox")}, selectAll, QStringLiteral("The quick brown fox")});
+    targets.append({QStringLiteral("Qt editor of the tests (QPlainTextEdit)"),
+                    QStringLiteral(QT_EDITOR),
+                    {QStringLiteral("The quick brown fox")},
+                    selectAll,
+                    QStringLiteral("The quick brown fox")});
     targets.append({QStringLiteral("Qt rich-text field with an image (stands in for browsers)"),
                     QStringLiteral(QT_EDITOR),
-                    {QStringLiteral("--rich"), QStringLiteral("The quick @ fox"), QStringLiteral("brown")}, selectAll,
+                    {QStringLiteral("--rich"), QStringLiteral("The quick @ fox"), QStringLiteral("brown")},
+                    selectAll,
                     QStringLiteral("The quick brown fox")});
     targets.append({QStringLiteral("Qt editor that ignores the paste key (stands in for Writer's stale paste)"),
-                    QStringLiteral(QT_EDITOR), {QStringLiteral("--ignore-paste"), QStringLiteral("The quick brown fox")},
-                    selectAll, QStringLiteral("The quick brown fox")});
+                    QStringLiteral(QT_EDITOR),
+                    {QStringLiteral("--ignore-paste"), QStringLiteral("The quick brown fox")},
+                    selectAll,
+                    QStringLiteral("The quick brown fox")});
 #endif
 
     LinuxPlatform platform;
@@ -155,10 +173,10 @@ int main(int argc, char **argv)
 
         settings.setRestoreClipboard(true);
         clock.restart();
-        const TextBridge::PasteResult pasted = QCoro::waitFor(bridge.replaceSelection(QStringLiteral("Answer")));
+        const TextBridge::Paste pasted = QCoro::waitFor(bridge.replaceSelection(QStringLiteral("Answer")));
         const double replaceMs = clock.nsecsElapsed() / 1e6;
         std::printf("| %s | %s | %.0f ms | %s | %.0f ms |\n", qPrintable(target.name), qPrintable(path), readMs,
-                    qPrintable(pasteName(pasted.paste)), replaceMs);
+                    qPrintable(pasteName(pasted)), replaceMs);
         std::fflush(stdout);
         process.kill();
         process.waitForFinished();

@@ -121,17 +121,23 @@ QCoro::Task<> AppModel::run(Prompt prompt, bool fromHotkey, std::optional<QStrin
                            {{QStringLiteral("provider"), m_parts.settings.providerId()}});
     } else {
         const QString paste = TextEdges::keep(input, result.output);
-        bool replaced = false;
+        TextBridge::Paste pasted = TextBridge::Paste::NotSent;
         if (!useScratch && m_parts.settings.autoReplace())
-            replaced = co_await m_parts.bridge.replaceSelection(paste);
-        setOutcome(RunOutcome{prompt.title, result.output, appName, replaced, !useScratch, result.secondsSaved});
+            pasted = co_await m_parts.bridge.replaceSelection(paste);
+        const bool replaced = pasted == TextBridge::Paste::Taken;
+        const bool pasteFailed = pasted == TextBridge::Paste::Ignored;
+        setOutcome(
+            RunOutcome{prompt.title, result.output, appName, replaced, !useScratch, result.secondsSaved, pasteFailed});
         if (quiet && replaced) {
             m_parts.presenter.showHud(
                 {QStringLiteral("Done · ~") + TimeSaved::format(result.secondsSaved) + QStringLiteral(" saved"),
                  kDoneSymbol, false, kShortHud});
         } else if (quiet) {
             // Not in place: the result card shows it.
-            m_parts.presenter.showHud({QStringLiteral("Done"), kDoneSymbol, false, kShortHud});
+            if (pasteFailed)
+                m_parts.presenter.showHud({RunOutcome::pasteFailedText(), kProblemSymbol, false, kProblemHud});
+            else
+                m_parts.presenter.showHud({QStringLiteral("Done"), kDoneSymbol, false, kShortHud});
             m_parts.presenter.showSidebar(kFromRun);
         }
         const QString source = via ? *via
@@ -172,11 +178,13 @@ QCoro::Task<> AppModel::replaceWithOutcome()
     if (!m_outcome)
         co_return;
     RunOutcome next = *m_outcome;
-    const bool replaced = co_await m_parts.bridge.replaceSelection(next.output);
-    if (!replaced)
+    const TextBridge::Paste pasted = co_await m_parts.bridge.replaceSelection(next.output);
+    if (pasted == TextBridge::Paste::NotSent)
         co_return;
-    next.replaced = true;
-    next.fromSelection = true;
+    next.replaced = pasted == TextBridge::Paste::Taken;
+    next.pasteFailed = pasted == TextBridge::Paste::Ignored;
+    if (next.replaced)
+        next.fromSelection = true;
     setOutcome(next);
 }
 
@@ -187,6 +195,7 @@ QCoro::Task<> AppModel::undoOutcome()
     RunOutcome next = *m_outcome;
     co_await m_parts.bridge.undoLastPaste(); // nothing is sent when the application is gone
     next.replaced = false;
+    next.pasteFailed = false;
     next.fromSelection = true;
     setOutcome(next);
 }

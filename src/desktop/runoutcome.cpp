@@ -9,11 +9,8 @@ QString RunOutcome::timeSaved() const
 
 QJsonObject RunOutcome::toJson() const
 {
-    return {{QStringLiteral("promptTitle"), promptTitle},
-            {QStringLiteral("output"), output},
-            {QStringLiteral("appName"), appNameText()},
-            {QStringLiteral("replaced"), replaced},
-            {QStringLiteral("fromSelection"), fromSelection},
-            {QStringLiteral("secondsSaved"), secondsSaved},
-            {QStringLiteral("timeSaved"), timeSaved()}};
+    return {{QStringLiteral("promptTitle"), promptTitle},     {QStringLiteral("output"), output},
+            {QStringLiteral("appName"), appNameText()},       {QStringLiteral("replaced"), replaced},
+            {QStringLiteral("fromSelection"), fromSelection}, {QStringLiteral("secondsSaved"), secondsSaved},
+            {QStringLiteral("timeSaved"), timeSaved()},       {QStringLiteral("pasteFailed"), pasteFailed}};
 }

@@ -1,12 +1,11 @@
 #include "desktop/textbridge.h"
 
 #include "core/appsettings.h"
-
 #include "core/log.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
 
 using namespace std::chrono_literals;
 
@@ -58,7 +57,8 @@ QString forTerminal(const QString &text)
             kept += c;
         }
     }
-    const auto isBreak = [](QChar c) { return c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator; };
+    const auto isBreak
+        = [](QChar c) { return c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator; };
     // Leading whitespace up to its last break, trailing whitespace from its first: indent and spaces stay.
     qsizetype begin = 0;
     for (qsizetype i = 0; i < kept.size() && kept.at(i).isSpace(); ++i)
@@ -213,8 +213,7 @@ QCoro::Task<std::optional<QString>> TextBridge::captureSelection()
     co_return text;
 }
 
-QCoro::Task<bool> TextBridge::fetched(qint64 pid, bool throughPrimary, quint64 written,
-                                      std::chrono::milliseconds limit)
+QCoro::Task<bool> TextBridge::fetched(qint64 pid, bool throughPrimary, quint64 written, std::chrono::milliseconds limit)
 {
     // A reader whose process cannot be told (0) counts; a clipboard manager with a known other pid does not.
     // Once another program owns the clipboard (a manager that takes over what it copies), the paste reads
@@ -231,10 +230,10 @@ QCoro::Task<bool> TextBridge::fetched(qint64 pid, bool throughPrimary, quint64 w
     co_return byTarget();
 }
 
-QCoro::Task<TextBridge::PasteResult> TextBridge::replaceSelection(QString text)
+QCoro::Task<TextBridge::Paste> TextBridge::replaceSelection(QString text)
 {
     if (!usable() || !m_platform.accessibility.isTrusted())
-        co_return PasteResult{Paste::NotSent};
+        co_return Paste::NotSent;
     const AppHandle target = *m_lastApp;
     const Keys keys = keysOf(target);
     if (keys != Keys::Standard)
@@ -259,7 +258,7 @@ QCoro::Task<TextBridge::PasteResult> TextBridge::replaceSelection(QString text)
     if (!focused) {
         QCoro::Task<> puttingBack = putBack(saved, savedPrimary);
         co_await puttingBack;
-        co_return PasteResult{Paste::NotSent};
+        co_return Paste::NotSent;
     }
     switch (keys) {
     case Keys::Standard:
@@ -279,14 +278,14 @@ QCoro::Task<TextBridge::PasteResult> TextBridge::replaceSelection(QString text)
         // Some applications paste a stale copy of their own (Writer, when the clipboard changed hands within
         // milliseconds), some nothing: the answer stays where the user can paste it.
         qCInfo(lcDesktop) << "The application did not fetch the paste; the answer stays on the clipboard";
-        co_return PasteResult{Paste::Ignored};
+        co_return Paste::Ignored;
     }
     if (restore) {
         co_await wait(std::max(0ms, kRestoreDelay - std::chrono::milliseconds(clock.elapsed())));
         QCoro::Task<> puttingBack = putBack(saved, savedPrimary);
         co_await puttingBack;
     }
-    co_return PasteResult{Paste::Taken};
+    co_return Paste::Taken;
 }
 
 QCoro::Task<> TextBridge::putBack(std::optional<ClipboardSnapshot> clipboard, std::optional<QString> primary)

@@ -49,13 +49,6 @@ public:
     };
     Q_ENUM(Paste)
 
-    struct PasteResult
-    {
-        Paste paste = Paste::NotSent;
-        // True only when taken: callers that ask only "was it replaced?" stay right.
-        operator bool() const { return paste == Paste::Taken; } // NOLINT(google-explicit-constructor)
-    };
-
     struct Selection
     {
         QString text;
@@ -70,7 +63,7 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<QString>> captureSelection();
     // Pastes `text` over the selection. Into a terminal, without line breaks at its edges or control characters
     // (a shell would run the line). When the application does not fetch it, the text stays on the clipboard.
-    [[nodiscard]] QCoro::Task<PasteResult> replaceSelection(QString text);
+    [[nodiscard]] QCoro::Task<Paste> replaceSelection(QString text);
     [[nodiscard]] QCoro::Task<> undoLastPaste();
 
     // The selection of `app` through accessibility alone (for the selection button).

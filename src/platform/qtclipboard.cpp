@@ -28,14 +28,18 @@ bool isSelectionPlumbing(const QString &format)
 // moment ago and Qt has not handled that news yet, the X server ignores the claim (and a paste would insert
 // the other program's text). The event loop then runs for a moment, which brings Qt's time up to date, and
 // the claim is made again; a few times at most, should a clipboard manager keep taking it.
+// QClipboard::ownsClipboard() cannot tell: on X11 it reports the claim as made even when the server ignored
+// it. mimeData() asks the server who owns the clipboard and hands back our own object only when we do.
 QCoro::Task<> claim(std::function<QMimeData *()> content)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
-    clipboard->setMimeData(content(), QClipboard::Clipboard);
-    for (int retry = 0; retry < kClaimRetries && !clipboard->ownsClipboard(); ++retry) {
+    const auto claimed = [clipboard, &content] {
+        QMimeData *data = content();
+        clipboard->setMimeData(data, QClipboard::Clipboard);
+        return clipboard->mimeData(QClipboard::Clipboard) == data; // compared, never dereferenced
+    };
+    for (int retry = 0; !claimed() && retry < kClaimRetries; ++retry)
         co_await QCoro::sleepFor(kClaimRetryDelay);
-        clipboard->setMimeData(content(), QClipboard::Clipboard);
-    }
 }
 
 } // namespace

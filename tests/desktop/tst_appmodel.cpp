@@ -20,8 +20,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QStandardPaths>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -167,6 +167,8 @@ void TestAppModel::init()
     m_fake.windows.active = kEditor;
     m_fake.windows.gone.clear();
     m_fake.input.chords.clear();
+    m_fake.clipboard.fetchedBy.reset();
+    m_fake.clipboard.reader = 0;
     m_pasted.clear();
     m_fake.input.onChord = [this](const FakeInput::Chord &chord) {
         if (chord.key == Qt::Key_V)
@@ -227,17 +229,21 @@ void TestAppModel::hotKeyRun_data()
     QTest::addColumn<bool>("sidebarVisible");
     QTest::addColumn<bool>("autoReplace");
     QTest::addColumn<bool>("appQuits");
+    QTest::addColumn<bool>("editorFetches"); // else only a clipboard manager fetches the paste
     QTest::addColumn<bool>("replaced");
     QTest::addColumn<QStringList>("huds");
     QTest::addColumn<QStringList>("sidebar");
     const QString working = QStringLiteral("Shorten…");
-    QTest::newRow("quiet, pasted") << false << true << false << true
+    QTest::newRow("quiet, pasted") << false << true << false << true << true
                                    << QStringList{working, QStringLiteral("Done · ~5m saved")} << QStringList{};
     QTest::newRow("quiet, auto-replace off")
-        << false << false << false << false << QStringList{working, "Done"} << QStringList{"other"};
+        << false << false << false << true << false << QStringList{working, "Done"} << QStringList{"other"};
     QTest::newRow("quiet, the application quit meanwhile")
-        << false << true << true << false << QStringList{working, "Done"} << QStringList{"other"};
-    QTest::newRow("sidebar visible") << true << true << false << true << QStringList{} << QStringList{};
+        << false << true << true << true << false << QStringList{working, "Done"} << QStringList{"other"};
+    QTest::newRow("quiet, the application ignored the paste")
+        << false << true << false << false << false << QStringList{working, "Couldn't paste; the answer is here"}
+        << QStringList{"other"};
+    QTest::newRow("sidebar visible") << true << true << false << true << true << QStringList{} << QStringList{};
 }
 
 void TestAppModel::hotKeyRun()
@@ -245,6 +251,7 @@ void TestAppModel::hotKeyRun()
     QFETCH(bool, sidebarVisible);
     QFETCH(bool, autoReplace);
     QFETCH(bool, appQuits);
+    QFETCH(bool, editorFetches);
     QFETCH(bool, replaced);
     QFETCH(QStringList, huds);
     QFETCH(QStringList, sidebar);
@@ -252,13 +259,16 @@ void TestAppModel::hotKeyRun()
     m_settings->setAutoReplace(autoReplace);
     if (appQuits)
         m_runner.during = [this] { m_fake.windows.gone.append(kEditor); };
+    m_fake.clipboard.fetchedBy = QList<qint64>();
+    m_fake.clipboard.reader = editorFetches ? kEditor.pid : 5005;
 
     m_model->runPrompt(1);
     QTRY_VERIFY(!m_model->runningId());
 
     QCOMPARE(m_runner.texts, QStringList{"two words"}); // trimmed for the model
-    QCOMPARE(m_pasted, replaced ? QStringList{"  Rewritten.\n"} : QStringList{});
-    const RunOutcome expected{"Shorten", "Rewritten.", QStringLiteral("L3afpad"), replaced, true, 300};
+    const bool sent = replaced || !editorFetches;
+    QCOMPARE(m_pasted, sent ? QStringList{"  Rewritten.\n"} : QStringList{});
+    const RunOutcome expected{"Shorten", "Rewritten.", QStringLiteral("L3afpad"), replaced, true, 300, !editorFetches};
     QCOMPARE(m_model->outcome(), expected);
     QStringList shown;
     for (const HudMessage &hud : std::as_const(m_presenter.huds))
@@ -266,8 +276,9 @@ void TestAppModel::hotKeyRun()
     QCOMPARE(shown, huds);
     if (!huds.isEmpty()) {
         QCOMPARE(m_presenter.huds.first(), (HudMessage{"Shorten…", "sparkles", true, std::nullopt}));
-        QCOMPARE(m_presenter.huds.last().symbol, QStringLiteral("checkmark.circle.fill"));
-        QCOMPARE(m_presenter.huds.last().autoHide, 1.8);
+        QCOMPARE(m_presenter.huds.last().symbol,
+                 editorFetches ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.circle"));
+        QCOMPARE(m_presenter.huds.last().autoHide, editorFetches ? 1.8 : 3.5);
     }
     QCOMPARE(m_presenter.sidebarSources, sidebar);
     QCOMPARE(m_model->notice(), Notice());
@@ -397,8 +408,17 @@ void TestAppModel::resultCardButtons()
     runTask(m_model->run(prompt(0, "Fix"), false));
     QVERIFY(!m_model->outcome()->replaced);
 
+    m_fake.clipboard.fetchedBy = QList<qint64>(); // only a clipboard manager fetches the paste: the card says so
+    m_fake.clipboard.reader = 5005;
+    runTask(m_model->replaceWithOutcome());
+    QVERIFY(!m_model->outcome()->replaced);
+    QCOMPARE(m_model->outcome()->problem(), QStringLiteral("Couldn't paste; the answer is here"));
+    m_fake.clipboard.fetchedBy.reset();
+    m_pasted.clear();
+
     runTask(m_model->replaceWithOutcome());
     QCOMPARE(m_pasted, QStringList{"Rewritten."}); // the bare answer
+    QVERIFY(!m_model->outcome()->pasteFailed);
     QVERIFY(m_model->outcome()->replaced);
 
     runTask(m_model->undoOutcome());

@@ -108,7 +108,7 @@ void TestDesktopBridge::replacesAndUndoes()
 {
     runTask(m_clipboard->restore(m_users));
     keys("ctrl+a");
-    QCOMPARE(runTask(m_bridge->replaceSelection(QStringLiteral("Replaced."))).paste, TextBridge::Paste::Taken);
+    QCOMPARE(runTask(m_bridge->replaceSelection(QStringLiteral("Replaced."))), TextBridge::Paste::Taken);
     QCOMPARE(m_clipboard->text(), QStringLiteral("the user's own words")); // back 700 ms after the paste
     QCOMPARE(selectAllAndCapture(), QStringLiteral("Replaced."));
 
@@ -117,7 +117,7 @@ void TestDesktopBridge::replacesAndUndoes()
 
     m_settings->setRestoreClipboard(false);
     keys("ctrl+a");
-    QVERIFY(runTask(m_bridge->replaceSelection(QStringLiteral("Kept."))));
+    QCOMPARE(runTask(m_bridge->replaceSelection(QStringLiteral("Kept."))), TextBridge::Paste::Taken);
     QCOMPARE(m_clipboard->text(), QStringLiteral("Kept.")); // the result stays on the clipboard
     m_settings->setRestoreClipboard(true);
 }
@@ -135,7 +135,7 @@ void TestDesktopBridge::aPasteTheApplicationIgnoresKeepsTheAnswer()
     // The bridge learns of the new window from the window manager's notification, a moment after it is active.
     QTRY_COMPARE_WITH_TIMEOUT(m_bridge->lastApp()->pid, editor.processId(), 10000);
     keys("ctrl+a");
-    QCOMPARE(runTask(m_bridge->replaceSelection(QStringLiteral("Answer."))).paste, TextBridge::Paste::Ignored);
+    QCOMPARE(runTask(m_bridge->replaceSelection(QStringLiteral("Answer."))), TextBridge::Paste::Ignored);
     QCOMPARE(m_clipboard->text(), QStringLiteral("Answer."));
     QCOMPARE(selectAllAndCapture(), QStringLiteral("Original."));
     editor.kill();

@@ -120,12 +120,14 @@ void TestTerminal::neverInterruptsTheProgram()
     QCOMPARE(m_clipboard->text(), QStringLiteral("the user's own words"));
     QVERIFY(running());
 
-    QVERIFY(runTask(bridge.replaceSelection(QStringLiteral("answer"))));
+    QCOMPARE(runTask(bridge.replaceSelection(QStringLiteral("answer"))), TextBridge::Paste::Taken);
     QVERIFY(QProcess::execute("xdotool", {"key", "--clearmodifiers", "Return"}) == 0);
-    QTRY_COMPARE(QFile(output).size(), qint64(7));
-    QFile written(output);
-    QVERIFY(written.open(QIODevice::ReadOnly));
-    QCOMPARE(written.readAll(), QByteArray("answer\n"));
+    // What the program read, so that a failure shows the bytes.
+    const auto written = [&output] {
+        QFile file(output);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QTRY_COMPARE(written(), QByteArray("answer\n"));
     QCOMPARE(m_clipboard->text(), QStringLiteral("the user's own words"));
     runTask(bridge.undoLastPaste()); // no undo in a terminal: Ctrl+Z would stop the program
     QVERIFY(running());
@@ -136,13 +138,11 @@ void TestTerminal::neverInterruptsTheProgram()
         QVERIFY(QProcess::execute("xdotool", {"key", "--clearmodifiers", "ctrl+shift+c"}) == 0);
         QTRY_COMPARE(m_clipboard->text(), QStringLiteral("select"));
         m_settings->setRestoreClipboard(false);
-        QVERIFY(runTask(bridge.replaceSelection(QStringLiteral("again"))));
+        QCOMPARE(runTask(bridge.replaceSelection(QStringLiteral("again"))), TextBridge::Paste::Taken);
         m_settings->setRestoreClipboard(true);
         QTest::qWait(300); // the terminal fetches the answer from us
         QVERIFY(QProcess::execute("xdotool", {"key", "--clearmodifiers", "Return"}) == 0);
-        QTRY_COMPARE(QFile(output).size(), qint64(13));
-        QVERIFY(written.seek(0));
-        QCOMPARE(written.readAll(), QByteArray("answer\nagain\n"));
+        QTRY_COMPARE(written(), QByteArray("answer\nagain\n"));
     }
 
     window.kill();
@@ -170,7 +170,8 @@ void TestTerminal::aWholeLineIsNotPastedAsEnter()
     QVERIFY(captured);
     QCOMPARE(*captured, QStringLiteral("select me please\n"));
 
-    QVERIFY(runTask(bridge.replaceSelection(TextEdges::keep(*captured, QStringLiteral("answer")))));
+    QCOMPARE(runTask(bridge.replaceSelection(TextEdges::keep(*captured, QStringLiteral("answer")))),
+             TextBridge::Paste::Taken);
     QTest::qWait(500); // time for a stray line break to reach `cat`
     QCOMPARE(QFile(output).size(), qint64(0));
     QVERIFY(QProcess::execute("xdotool", {"key", "--clearmodifiers", "Return"}) == 0);

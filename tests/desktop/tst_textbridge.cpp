@@ -159,7 +159,7 @@ void TestTextBridge::neverSendsKeysToAnotherWindow()
     m_fake->windows.obeysActivation = false; // and the editor does not come back
     copiesOnChord(QStringLiteral("x"));
     QCOMPARE(runTask(m_bridge->captureSelection()), std::nullopt);
-    QCOMPARE(runTask(m_bridge->replaceSelection(QStringLiteral("result"))).paste, TextBridge::Paste::NotSent);
+    QCOMPARE(runTask(m_bridge->replaceSelection(QStringLiteral("result"))), TextBridge::Paste::NotSent);
     runTask(m_bridge->undoLastPaste());
     QVERIFY(m_fake->input.chords.isEmpty());
     QCOMPARE(m_fake->clipboard.content, kUserClipboard);
@@ -186,7 +186,7 @@ void TestTextBridge::replacePastesAndRestores()
 
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(runTask(m_bridge->replaceSelection(QStringLiteral("result"))));
+    QCOMPARE(runTask(m_bridge->replaceSelection(QStringLiteral("result"))), TextBridge::Paste::Taken);
     QCOMPARE(pasted, QStringLiteral("result"));
     QCOMPARE(m_fake->input.chords.first().key, Qt::Key_V);
     QCOMPARE(m_fake->input.chords.first().modifiers.testFlag(Qt::ShiftModifier), app == kTerminal);
@@ -225,7 +225,7 @@ void TestTextBridge::anUnfetchedPasteKeepsTheAnswer()
         if (fetcher)
             (void)m_fake->clipboard.text();
     };
-    QCOMPARE(runTask(m_bridge->replaceSelection(QStringLiteral("result"))).paste, paste);
+    QCOMPARE(runTask(m_bridge->replaceSelection(QStringLiteral("result"))), paste);
     if (paste == TextBridge::Paste::Taken)
         QCOMPARE(m_fake->clipboard.content, kUserClipboard);
     else
@@ -238,14 +238,22 @@ void TestTextBridge::terminalsGetNoStrayControls_data()
     QTest::addColumn<AppHandle>("app");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("pasted");
-    QTest::newRow("xterm triple-click line") << kXterm << "answer\n" << "answer";
-    QTest::newRow("terminal line to its end") << kTerminal << "answer \n" << "answer ";
-    QTest::newRow("CR LF") << kTerminal << "answer\r\n" << "answer";
-    QTest::newRow("break before, indent kept") << kXterm << "\n\n  answer" << "  answer";
-    QTest::newRow("inner lines kept") << kTerminal << "line one\r\nline two\n\n" << "line one\nline two";
-    QTest::newRow("escapes and C1 dropped") << kXterm << "ans\x1b[201~wer\u009b\x03\x7f" << "ans[201~wer";
-    QTest::newRow("inner tab kept") << kTerminal << " a\tb " << " a\tb ";
-    QTest::newRow("editor keeps it all") << kEditor << "answer\n" << "answer\n";
+    QTest::newRow("xterm triple-click line") << kXterm << "answer\n"
+                                             << "answer";
+    QTest::newRow("terminal line to its end") << kTerminal << "answer \n"
+                                              << "answer ";
+    QTest::newRow("CR LF") << kTerminal << "answer\r\n"
+                           << "answer";
+    QTest::newRow("break before, indent kept") << kXterm << "\n\n  answer"
+                                               << "  answer";
+    QTest::newRow("inner lines kept") << kTerminal << "line one\r\nline two\n\n"
+                                      << "line one\nline two";
+    QTest::newRow("escapes and C1 dropped") << kXterm << "ans\x1b[201~wer\u009b\x03\x7f"
+                                            << "ans[201~wer";
+    QTest::newRow("inner tab kept") << kTerminal << " a\tb "
+                                    << " a\tb ";
+    QTest::newRow("editor keeps it all") << kEditor << "answer\n"
+                                         << "answer\n";
 }
 
 void TestTextBridge::terminalsGetNoStrayControls()
@@ -258,17 +266,17 @@ void TestTextBridge::terminalsGetNoStrayControls()
     m_fake->input.onChord = [&](const FakeInput::Chord &) {
         received = app == kXterm ? m_fake->primary.content : m_fake->clipboard.text();
     };
-    QVERIFY(runTask(m_bridge->replaceSelection(text)));
+    QCOMPARE(runTask(m_bridge->replaceSelection(text)), TextBridge::Paste::Taken);
     QCOMPARE(received, pasted);
 }
 
 void TestTextBridge::replaceNeedsAnApplicationAndTrust()
 {
     m_fake->accessibility.trusted = false;
-    QVERIFY(!runTask(m_bridge->replaceSelection(QStringLiteral("x"))));
+    QCOMPARE(runTask(m_bridge->replaceSelection(QStringLiteral("x"))), TextBridge::Paste::NotSent);
     m_fake->accessibility.trusted = true;
     m_fake->windows.gone.append(kEditor); // it quit
-    QVERIFY(!runTask(m_bridge->replaceSelection(QStringLiteral("x"))));
+    QCOMPARE(runTask(m_bridge->replaceSelection(QStringLiteral("x"))), TextBridge::Paste::NotSent);
     QCOMPARE(runTask(m_bridge->captureSelection()), std::nullopt);
     QVERIFY(m_fake->input.chords.isEmpty());
     QCOMPARE(m_fake->clipboard.counter, quint64(0));
@@ -304,7 +312,7 @@ void TestTextBridge::xtermFamilyGoesThroughPrimary()
 
     std::optional<QString> pasted;
     m_fake->input.onChord = [&](const FakeInput::Chord &) { pasted = m_fake->primary.content; };
-    QVERIFY(runTask(m_bridge->replaceSelection(QStringLiteral("result"))));
+    QCOMPARE(runTask(m_bridge->replaceSelection(QStringLiteral("result"))), TextBridge::Paste::Taken);
     QCOMPARE(m_fake->input.chords.size(), 1);
     QCOMPARE(m_fake->input.chords.first().modifiers, Qt::KeyboardModifiers(Qt::ShiftModifier));
     QCOMPARE(m_fake->input.chords.first().key, Qt::Key_Insert);

@@ -103,6 +103,14 @@ Rectangle {
                 Layout.fillWidth: true
             }
             Label {
+                visible: text !== ""
+                text: AppModel.outcome.problem
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
+            }
+            Label {
                 text: AppModel.outcome.output
                 wrapMode: Text.Wrap
                 maximumLineCount: 8
