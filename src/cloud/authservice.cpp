@@ -1,6 +1,7 @@
 #include "cloud/authservice.h"
 
 #include "cloud/firestore.h"
+#include "core/appsettings.h"
 #include "core/appstate.h"
 #include "core/config.h"
 #include "core/http.h"
@@ -180,11 +181,22 @@ QCoro::Task<bool> AuthService::reload()
     co_return true;
 }
 
-void AuthService::persist(const AuthUser &user)
+QCoro::Task<> AuthService::persist(AuthUser user)
 {
+    if (!m_state.setAuthUser(user.toJson())) {
+        // A sign-in the next start would not know is none; nor may the next start pair this account's token
+        // with the user the file still names.
+        m_idToken.clear();
+        m_expiry = QDateTime();
+        try {
+            co_await m_secrets.set(std::nullopt, kRefreshKey);
+        } catch (const AppError &error) {
+            Log::swallowed(error, "Removing the token of a sign-in that could not be kept", lcCloud());
+        }
+        throw AppError::message(AppSettings::cannotSaveText(m_state.filePath()));
+    }
     const bool changed = m_user != user;
-    m_user = user;
-    m_state.setAuthUser(user.toJson());
+    m_user = std::move(user);
     if (changed)
         Q_EMIT userChanged();
 }
@@ -210,7 +222,8 @@ QCoro::Task<> AuthService::signIn(QString email, QString password)
     const auto uid = Json::string(response, u"localId");
     QString name = Json::string(response, u"displayName").value_or(QString());
     AuthUser user{*uid, Json::string(response, u"email").value_or(email), name};
-    persist(user);
+    QCoro::Task<> keeping = persist(user); // made first: GCC 12 destroys a co_await's argument twice
+    co_await keeping;
     if (!name.isEmpty())
         co_return;
 
@@ -228,7 +241,8 @@ QCoro::Task<> AuthService::signIn(QString email, QString password)
     if (name.isEmpty())
         name = email.split(u'@', Qt::SkipEmptyParts).value(0);
     user.name = name;
-    persist(user);
+    QCoro::Task<> renaming = persist(user);
+    co_await renaming;
 }
 
 QCoro::Task<> AuthService::signUp(QString name, QString email, QString password)
@@ -247,7 +261,8 @@ QCoro::Task<> AuthService::signUp(QString name, QString email, QString password)
             Log::swallowed(error, "Setting the name on sign-up", lcCloud());
         }
     }
-    persist({*uid, email, name});
+    QCoro::Task<> keeping = persist({*uid, email, name});
+    co_await keeping;
     const QString profilePath = QStringLiteral("users/") + *uid;
     const QVariantMap profile{{QStringLiteral("name"), name},
                               {QStringLiteral("email"), email},
@@ -284,7 +299,8 @@ QCoro::Task<> AuthService::updateName(QString name)
     co_await call(method, request);
     AuthUser user = *m_user;
     user.name = name;
-    persist(user);
+    QCoro::Task<> renaming = persist(user);
+    co_await renaming;
     const QString profilePath = QStringLiteral("users/") + user.uid;
     const QVariantMap profile{{QStringLiteral("name"), name}};
     try {

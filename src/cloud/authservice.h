@@ -86,7 +86,8 @@ private:
     [[nodiscard]] QCoro::Task<QJsonObject> startSession(QString method, QString email, QString password);
     [[nodiscard]] QCoro::Task<QString> refresh();
     [[nodiscard]] QCoro::Task<> storeTokens(QJsonObject response);
-    void persist(const AuthUser &user);
+    // Keeps the signed-in user for the next start; throws, signed out of this sign-in, when it cannot.
+    [[nodiscard]] QCoro::Task<> persist(AuthUser user);
     void forget();
 
     AppState &m_state;

@@ -11,6 +11,8 @@
 #include <QTimeZone>
 #include <QUrlQuery>
 
+#include <cmath>
+
 namespace {
 
 constexpr double kTimeout = 45;
@@ -286,8 +288,12 @@ QVariant Firestore::decode(const QJsonObject &value)
         const qint64 number = digits.toLongLong(&ok);
         return ok ? number : qint64(0);
     }
-    if (integer.isDouble())
-        return qint64(integer.toDouble());
+    if (integer.isDouble()) {
+        // Casting a double outside qint64's range is undefined: such a count is garbage, not a number.
+        const double number = integer.toDouble();
+        constexpr double limit = 9223372036854775808.0; // 2^63
+        return std::isfinite(number) && number >= -limit && number < limit ? qint64(number) : qint64(0);
+    }
     if (const QJsonValue number = value.value(u"doubleValue"); number.isDouble())
         return number.toDouble();
     if (const auto flag = Json::boolean(value, u"booleanValue"))

@@ -165,15 +165,20 @@ void AppSettings::write(const QString &key, const QVariant &value)
     checkWritten();
 }
 
+QString AppSettings::cannotSaveText(const QString &path)
+{
+    return QStringLiteral("Couldn't save your settings: %1 can't be written. Check that the disk has space and "
+                          "that the file and its folder are yours to write.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
 void AppSettings::checkWritten()
 {
     if (m_store.status() == QSettings::NoError) {
         m_writeError.clear();
         return;
     }
-    m_writeError = QStringLiteral("Couldn't save your settings: %1 can't be written. Check that the disk has "
-                                  "space and that the file and its folder are yours to write.")
-                       .arg(QDir::toNativeSeparators(m_path));
+    m_writeError = cannotSaveText(m_path);
     qCDebug(lcCore).noquote() << "Writing the settings file failed:" << m_store.status();
     Q_EMIT writeFailed(m_writeError);
 }

@@ -23,10 +23,11 @@ T AppState::read(const QString &key, const T &fallback) const
     return value;
 }
 
-void AppState::write(const QString &key, const QVariant &value)
+bool AppState::write(const QString &key, const QVariant &value)
 {
     m_store.setValue(key, value);
     m_store.sync(); // persisted before the setter returns
+    return m_store.status() == QSettings::NoError;
 }
 
 void AppState::remove(const QString &key)
@@ -40,9 +41,9 @@ void AppState::remove(const QString &key)
     {                                                                                                                  \
         return read<Type>(QStringLiteral(key), fallback);                                                              \
     }                                                                                                                  \
-    void AppState::set##Name(const Type &value)                                                                        \
+    bool AppState::set##Name(const Type &value)                                                                        \
     {                                                                                                                  \
-        write(QStringLiteral(key), QVariant::fromValue(value));                                                        \
+        return write(QStringLiteral(key), QVariant::fromValue(value));                                                 \
     }                                                                                                                  \
     void AppState::reset##Name()                                                                                       \
     {                                                                                                                  \

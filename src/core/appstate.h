@@ -25,13 +25,18 @@ public:
     explicit AppState(const QString &filePath = {});
 
     // For each entry: `name()` (the default when absent or unreadable), `setName(value)`, written through
-    // at once, and `resetName()`, which removes it.
+    // at once (false when the file could not be written), and `resetName()`, which removes it.
 #define SCRIVLO_STATE_ACCESSORS(Type, name, Name, key, fallback)                                                       \
     [[nodiscard]] Type name() const;                                                                                   \
-    void set##Name(const Type &value);                                                                                 \
+    bool set##Name(const Type &value);                                                                                 \
     void reset##Name();
     SCRIVLO_STATE(SCRIVLO_STATE_ACCESSORS)
 #undef SCRIVLO_STATE_ACCESSORS
+
+    [[nodiscard]] QString filePath() const
+    {
+        return m_store.fileName();
+    }
 
     // Reads the file again, as another process may have written it.
     void reload()
@@ -42,7 +47,7 @@ public:
 private:
     template<typename T>
     [[nodiscard]] T read(const QString &key, const T &fallback) const;
-    void write(const QString &key, const QVariant &value);
+    bool write(const QString &key, const QVariant &value);
     void remove(const QString &key);
 
     mutable QSettings m_store;

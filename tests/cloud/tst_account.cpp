@@ -524,6 +524,9 @@ void TestAccount::valuesRoundTrip()
     QCOMPARE(Firestore::decode({{"integerValue", "12a"}}), QVariant(qint64(0)));
     QCOMPARE(Firestore::decode({{"integerValue", "+12"}}), QVariant(qint64(12)));
     QCOMPARE(Firestore::decode({{"integerValue", 5}}), QVariant(qint64(5)));
+    QCOMPARE(Firestore::decode({{"integerValue", "99999999999999999999"}}), QVariant(qint64(0))); // past qint64
+    QCOMPARE(Firestore::decode({{"integerValue", 1e300}}), QVariant(qint64(0)));
+    QCOMPARE(Firestore::decode({{"integerValue", -1e19}}), QVariant(qint64(0)));
     QCOMPARE(Firestore::decode({{"timestampValue", "2026-03-07T10:00:00.123456Z"}}),
              QVariant(QDateTime(QDate(2026, 3, 7), QTime(10, 0), QTimeZone::utc())));
     QVERIFY(!Firestore::decode({{"nullValue", QJsonValue::Null}}).isValid());

@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <unistd.h>
 
 using namespace TestSupport;
@@ -36,7 +37,8 @@ Result runProcess(const QString &program, const QStringList &args, const QProces
                   const QByteArray &input = {})
 {
     // The process runs while this event loop keeps serving the servers it talks to.
-    auto task = [](QString program, QStringList args, QByteArray input, QProcessEnvironment env) -> QCoro::Task<Result> {
+    auto task
+        = [](QString program, QStringList args, QByteArray input, QProcessEnvironment env) -> QCoro::Task<Result> {
         QProcess process;
         process.setProcessEnvironment(env);
         co_await qCoro(process).start(program, args);
@@ -90,7 +92,8 @@ private Q_SLOTS:
     void settingsThatCannotBeWritten_data();
     void settingsThatCannotBeWritten();
     void promptCacheOnAFullDisk();
-    void signInWithoutKeyringIsRefused();
+    void aSignInThatCannotBeKeptIsRefused_data();
+    void aSignInThatCannotBeKeptIsRefused();
     void lockedKeyringKeepsKeyAndSession();
 
 private:
@@ -245,32 +248,51 @@ void TestLocalState::promptCacheOnAFullDisk()
     // outlive that write, whose end shows only in the log.
     static bool orderWriteEnded = false;
     orderWriteEnded = false;
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
-        if (text.contains(QStringLiteral("Writing the new order failed")))
-            orderWriteEnded = true;
-    });
+    const QtMessageHandler previous
+        = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+              if (text.contains(QStringLiteral("Writing the new order failed")))
+                  orderWriteEnded = true;
+          });
     const auto restoreHandler = qScopeGuard([previous] { qInstallMessageHandler(previous); });
     prompts.move(prompts.prompts().first(), 1); // reordered here, written to the cache at once
     QCOMPARE(failed.size(), 1);
     QVERIFY(failed.first().first().toString().startsWith("Couldn't save your prompts on this computer."));
     QCOMPARE(contents(cache), before); // not emptied, not cut short
     QTRY_VERIFY(orderWriteEnded);
-
 }
 
-void TestLocalState::signInWithoutKeyringIsRefused()
+void TestLocalState::aSignInThatCannotBeKeptIsRefused_data()
 {
+    QTest::addColumn<bool>("keyring"); // else no Secret Service at all
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no keyring") << false << "No secure storage is available, so Scrivlo can't keep you signed in.";
+    QTest::newRow("read-only settings") << true << "Couldn't save your settings: ";
+}
+
+void TestLocalState::aSignInThatCannotBeKeptIsRefused()
+{
+    QFETCH(bool, keyring);
+    QFETCH(QString, error);
     ScrivloServer server;
     QVERIFY(server.isRunning());
     m_env.insert("SCRIVLO_BACKEND", server.baseUrl());
     m_env.insert("SCRIVLO_WEB_API_KEY", server.webApiKey());
     m_env.insert("SCRIVLO_PROJECT_ID", ScrivloServer::projectId());
-    m_env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+    if (!keyring) {
+        m_env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+    } else {
+        if (!canMount())
+            QSKIP("mounts a small file system: needs root in the test session of scripts/test");
+        const QString folder = QFileInfo(settingsPath()).absolutePath();
+        QVERIFY(mountTmpfs(folder, QStringLiteral("size=64k,mode=0755")));
+        m_mounts.append(folder);
+        QCOMPARE(scrivlo({"settings", "showEdgeTab", "false"}).exitCode, 0);
+        QCOMPARE(QProcess::execute(QStringLiteral("mount"), {"-o", "remount,ro", folder}), 0);
+    }
 
     Result result = scrivlo({"account", "signup", "--name", "Ann", "--email", "ann@example.org"}, "secret-1\n");
     QCOMPARE(result.exitCode, 1);
-    QVERIFY2(result.err.startsWith("No secure storage is available, so Scrivlo can't keep you signed in."),
-             qPrintable(result.err));
+    QVERIFY2(result.err.startsWith(error), qPrintable(result.err));
     QCOMPARE(result.out, QString()); // no "Signed in as …"
     result = scrivlo({"account", "status"});
     QCOMPARE(result.exitCode, 1);
@@ -286,8 +308,8 @@ void TestLocalState::lockedKeyringKeepsKeyAndSession()
     QVERIFY(server.isRunning());
     LoopbackServer model;
     model.on("POST", "/v1/chat/completions",
-             ScriptedReply::json(200, QJsonObject{{"choices", QJsonArray{QJsonObject{
-                                                                  {"message", QJsonObject{{"content", "Hi!"}}}}}}}));
+             ScriptedReply::json(
+                 200, QJsonObject{{"choices", QJsonArray{QJsonObject{{"message", QJsonObject{{"content", "Hi!"}}}}}}}));
     m_env.insert("SCRIVLO_BACKEND", server.baseUrl());
     m_env.insert("SCRIVLO_WEB_API_KEY", server.webApiKey());
     m_env.insert("SCRIVLO_PROJECT_ID", ScrivloServer::projectId());
@@ -313,8 +335,9 @@ step account status
 kill "$GNOME_KEYRING_PID"
 )sh");
     m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home->path());
-    const Result result = runProcess(QStringLiteral("dbus-run-session"),
-                                     {QStringLiteral("--"), QStringLiteral("bash"), QStringLiteral("-c"), script}, m_env);
+    const Result result
+        = runProcess(QStringLiteral("dbus-run-session"),
+                     {QStringLiteral("--"), QStringLiteral("bash"), QStringLiteral("-c"), script}, m_env);
     QStringList steps; // among whatever the services of that bus print
     for (const QString &line : result.out.split(u'\n'))
         if (line.startsWith(QStringLiteral("step ")))
