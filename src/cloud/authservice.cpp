@@ -13,6 +13,8 @@
 #include <QJsonDocument>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace {
 
 const QString kRefreshKey = QStringLiteral("auth.refreshToken");
@@ -23,13 +25,6 @@ constexpr qint64 kEarlyExpiry = 120; // a token counts as expired two minutes ea
 AppError message(const char *text)
 {
     return AppError::message(QString::fromUtf8(text));
-}
-
-qint64 lifetime(const QJsonObject &response, QStringView key)
-{
-    bool ok = false;
-    const qint64 seconds = Json::string(response, key).value_or(QStringLiteral("3600")).toLongLong(&ok);
-    return ok ? seconds : 3600;
 }
 
 // The secure-token service's own word that the refresh token is no good: a JSON error with one of its codes.
@@ -46,6 +41,15 @@ bool isRefusal(int status, const std::optional<QJsonValue> &body)
 }
 
 } // namespace
+
+qint64 AuthService::tokenLifetime(const QJsonObject &response, QStringView key)
+{
+    // An hour when the answer says nothing usable; never negative nor past a day, which QDateTime could not add.
+    constexpr qint64 hour = 3600;
+    bool ok = false;
+    const qint64 seconds = Json::string(response, key).value_or(QString()).toLongLong(&ok);
+    return ok ? std::clamp<qint64>(seconds, 0, 24 * hour) : hour;
+}
 
 QString AuthUser::initials() const
 {
@@ -156,7 +160,7 @@ QCoro::Task<> AuthService::storeTokens(QJsonObject response)
                           "a keyring such as GNOME Keyring or KWallet, then try again.");
         }
     }
-    m_expiry = m_now().addSecs(lifetime(response, u"expiresIn"));
+    m_expiry = m_now().addSecs(tokenLifetime(response, u"expiresIn"));
 }
 
 QCoro::Task<bool> AuthService::reload()
@@ -393,7 +397,7 @@ QCoro::Task<QString> AuthService::refresh()
         m_idToken = *idToken;
         if (const auto next = Json::string(answer, u"refresh_token"))
             co_await m_secrets.set(*next, kRefreshKey);
-        m_expiry = m_now().addSecs(lifetime(answer, u"expires_in"));
+        m_expiry = m_now().addSecs(tokenLifetime(answer, u"expires_in"));
         co_return QString(m_idToken);
     }
     // Only the service's own refusal of the refresh token ends the session; a proxy's page, a server error or

@@ -71,6 +71,8 @@ public:
 
     // The message for an identity-service error code ("EMAIL_EXISTS", "WEAK_PASSWORD : …").
     [[nodiscard]] static QString friendly(const QString &code);
+    // Seconds a token lives by the answer's `key`.
+    [[nodiscard]] static qint64 tokenLifetime(const QJsonObject &response, QStringView key);
 
     // Tests move time; the app leaves the system clock.
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }

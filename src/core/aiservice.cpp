@@ -14,6 +14,8 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr double kHostedTimeout = 60;
@@ -93,6 +95,13 @@ QCoro::Task<RunResult> AIService::runOwnKey(Provider provider, QString instructi
     co_return result;
 }
 
+RunResult AIService::readHostedRun(const QJsonObject &answer)
+{
+    return {clean(Json::string(answer, u"output").value_or(QString())),
+            std::max<qint64>(0, Json::integer(answer, u"tokens").value_or(0)),
+            std::max<qint64>(0, Json::integer(answer, u"secondsSaved").value_or(0))};
+}
+
 QCoro::Task<RunResult> AIService::runScrivlo(QString instruction, QString text)
 {
     const QJsonObject body{{QStringLiteral("instruction"), instruction}, {QStringLiteral("text"), text}};
@@ -113,9 +122,7 @@ QCoro::Task<RunResult> AIService::runScrivlo(QString instruction, QString text)
         if (response.status == 200) {
             if (!fromService)
                 throw AppError::message(kUnreadableAnswer); // and counted nowhere: nothing says the run happened
-            RunResult result{clean(Json::string(answer, u"output").value_or(QString())),
-                             Json::integer(answer, u"tokens").value_or(0),
-                             Json::integer(answer, u"secondsSaved").value_or(0)};
+            const RunResult result = readHostedRun(answer);
             // The service counted the run either way; an empty answer must not erase the user's selection.
             m_usage.applyServerRun(result.tokens, result.secondsSaved, Json::integer(answer, u"remaining"));
             if (result.output.isEmpty())

@@ -31,6 +31,8 @@ public:
 
     // Strips surrounding whitespace, one leading code fence (and its closing fence) and the text markers.
     [[nodiscard]] static QString clean(QString answer);
+    // The hosted service's answer to a run, as far as it can be read (an empty output when it has none).
+    [[nodiscard]] static RunResult readHostedRun(const QJsonObject &answer);
     [[nodiscard]] static QString systemPrompt();
     [[nodiscard]] static QString userMessage(const QString &instruction, const QString &text);
 

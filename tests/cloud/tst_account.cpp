@@ -93,6 +93,7 @@ private Q_SLOTS:
     void concurrentCallersShareOneRefresh();
     void refreshRefusals_data();
     void refreshRefusals();
+    void tokenLifetimes();
     void valuesRoundTrip();
     void unsafePathsAreRefusedBeforeSending();
     void syncUnderFaultsKeepsPromptsAndAccount_data();
@@ -513,6 +514,19 @@ void TestAccount::refreshRefusals()
     QCOMPARE(errorText([&]() -> QCoro::Task<> { co_await d->auth.token(); }()), message);
     QCOMPARE(d->auth.isSignedIn(), staysSignedIn);
     QCOMPARE(d->secrets.items.contains("auth.refreshToken"), staysSignedIn);
+}
+
+void TestAccount::tokenLifetimes()
+{
+    // What the token service says of a token's life, within what QDateTime can add.
+    const auto lifetime = [](const QJsonValue &value) {
+        return AuthService::tokenLifetime({{"expires_in", value}}, u"expires_in");
+    };
+    QCOMPARE(lifetime("1800"), 1800);
+    QCOMPARE(lifetime("-60"), 0);
+    QCOMPARE(lifetime("9223372036854775807"), 86400);
+    QCOMPARE(lifetime("99999999999999999999"), 3600); // unreadable: the usual hour
+    QCOMPARE(lifetime(3600.5), 3600);
 }
 
 void TestAccount::valuesRoundTrip()

@@ -3,6 +3,7 @@
 // driver (replaymain.cpp) that runs the committed corpus under ctest.
 #include "cloud/authservice.h"
 #include "cloud/firestore.h"
+#include "core/aiservice.h"
 #include "core/apperror.h"
 #include "core/http.h"
 #include "core/json.h"
@@ -26,6 +27,8 @@ enum Reader : std::uint8_t {
     UpdateFeed,
     ErrorMessage,
     StoredUser,
+    HostedRun,
+    TokenAnswer,
     ReaderCount,
 };
 
@@ -60,6 +63,12 @@ void read(Reader reader, const QByteArray &body)
         break;
     case StoredUser:
         (void)AuthUser::fromJson(body);
+        break;
+    case HostedRun:
+        (void)AIService::readHostedRun(object);
+        break;
+    case TokenAnswer:
+        (void)QDateTime::currentDateTimeUtc().addSecs(AuthService::tokenLifetime(object, u"expires_in"));
         break;
     case ReaderCount:
         break;
