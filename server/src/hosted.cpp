@@ -5,6 +5,7 @@
 #include "documentstore.h"
 #include "httpserver.h"
 #include "router.h"
+#include "serverconfig.h"
 #include "upstream.h"
 #include "values.h"
 
@@ -37,6 +38,7 @@ namespace {
 const std::string kLimitMessage
     = "You've used all of today's Scrivlo AI runs. Add your own API key in Settings for unlimited runs.";
 const std::string kUnavailable = "Scrivlo AI is unavailable right now. Please try again.";
+const std::string kNoModel = ServerConfig::noModelText;
 const std::string kBusy = "Scrivlo AI is busy right now. Please try again in a moment.";
 
 std::string today()
@@ -129,7 +131,7 @@ void Hosted::runFor(const std::string &uid, const std::string &instruction, cons
     if (text.size() + instruction.size() > m_context.config.maxTextBytes)
         return fail(response, 413, "This text is too long for Scrivlo AI. Select a shorter part and try again.");
     if (!m_upstream.isConfigured())
-        return fail(response, 503, kUnavailable);
+        return fail(response, 503, kNoModel);
     const std::string day = today();
     const auto remaining = reserve(uid, day);
     if (!remaining)

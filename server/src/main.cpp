@@ -45,6 +45,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    const std::string upstreamState = config.discoverUpstream();
+
     // Signals are taken by one thread of our own, so that a stop is an orderly one.
     sigset_t signals;
     sigemptyset(&signals);
@@ -88,9 +90,8 @@ int main(int argc, char **argv)
     options.maxConnectionsPerAddress = config.maxConnectionsPerAddress;
     options.trustedProxies = config.trustedProxies;
     HttpServer http(
-        options, [&router](const httplib::Request &request, httplib::Response &response) {
-            router.dispatch(request, response);
-        },
+        options,
+        [&router](const httplib::Request &request, httplib::Response &response) { router.dispatch(request, response); },
         [](httplib::Response &response, int status, const std::string &message) {
             api::sendError(response, ApiError(status, message));
         });
@@ -104,6 +105,7 @@ int main(int argc, char **argv)
     std::printf("scrivlo-server listening on http://%s:%d\n", config.host.c_str(), port);
     std::printf("web API key: %s\n", config.webAPIKey.c_str());
     std::printf("project id: %s\n", config.projectId.c_str());
+    std::printf("%s\n", upstreamState.c_str());
     std::fflush(stdout);
 
     std::thread stopper([&http, signals] {

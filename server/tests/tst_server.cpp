@@ -96,6 +96,8 @@ private Q_SLOTS:
     void hostedRunsSpendTheAllowance();
     void allowanceHoldsUnderConcurrentRuns();
     void hostedRunRefusals();
+    void discoversALocalModel_data();
+    void discoversALocalModel();
     void trackKeepsOnlyKnownFields();
     void accountDeletionLeavesNothing();
     void shortcutKeysCanBeRevoked();
@@ -696,10 +698,11 @@ void TestServer::allowanceHoldsUnderConcurrentRuns()
 void TestServer::hostedRunRefusals()
 {
     const Session first = signUp("ann@example.org");
-    // No upstream configured: the service is unavailable, and says so at the top level for the app.
+    // No upstream configured: the service says so at the top level for the app, and who can change it.
     auto reply = m_server->call("POST", "/api/run", {{"instruction", "i"}, {"text", "t"}}, first.idToken);
     QCOMPARE(reply.status, 503);
-    JSON_COMPARE(reply.body["message"], "Scrivlo AI is unavailable right now. Please try again.");
+    JSON_COMPARE(reply.body["message"],
+                 "This Scrivlo server has no AI model yet. Its operator can set one with --upstream-url.");
 
     FakeUpstream upstream;
     m_server = std::make_unique<ServerProcess>(m_dir->path(),
@@ -718,6 +721,53 @@ void TestServer::hostedRunRefusals()
     upstream.failing = false;
     reply = m_server->call("POST", "/api/run", {{"instruction", "i"}, {"text", "t"}}, ann.idToken);
     JSON_COMPARE(reply.body["remaining"], 49); // the failed run was given back
+}
+
+void TestServer::discoversALocalModel_data()
+{
+    QTest::addColumn<QString>("wanted");
+    QTest::addColumn<QString>("used"); // empty: no model
+    QTest::newRow("the first one listed") << ""
+                                          << "first-model";
+    QTest::newRow("the one asked for") << "second-model"
+                                       << "second-model";
+    QTest::newRow("the one asked for is not there") << "absent-model"
+                                                    << "";
+}
+
+void TestServer::discoversALocalModel()
+{
+    QFETCH(QString, wanted);
+    QFETCH(QString, used);
+    // Tried in order: nothing listening, a web page instead of a model list, then the model server.
+    FakeUpstream notAModelServer;
+    notAModelServer.modelsBody = "<html>It works!</html>";
+    FakeUpstream upstream;
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const QString nothing = QStringLiteral("http://127.0.0.1:%1/v1").arg(closed.serverPort());
+    closed.close();
+    qputenv("SCRIVLO_LOCAL_MODEL_URLS", (nothing + u' ' + notAModelServer.url() + u' ' + upstream.url()).toUtf8());
+    QStringList args{"--upstream-url", "discover"};
+    if (!wanted.isEmpty())
+        args << "--upstream-model" << wanted;
+    m_server = std::make_unique<ServerProcess>(m_dir->path(), args);
+    const bool started = m_server->start();
+    qunsetenv("SCRIVLO_LOCAL_MODEL_URLS");
+    QVERIFY(started);
+
+    const Session ann = signUp("ann@example.org");
+    const auto reply = m_server->call("POST", "/api/run", {{"instruction", "i"}, {"text", "t"}}, ann.idToken);
+    if (used.isEmpty()) {
+        QCOMPARE(reply.status, 503);
+        JSON_COMPARE(reply.body["message"],
+                     "This Scrivlo server has no AI model yet. Its operator can set one with --upstream-url.");
+        QCOMPARE(upstream.requests.load(), 0);
+    } else {
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(QString::fromStdString(upstream.lastBody["model"].get<std::string>()), used);
+    }
+    QCOMPARE(notAModelServer.requests.load(), 0);
 }
 
 void TestServer::trackKeepsOnlyKnownFields()
@@ -832,7 +882,6 @@ void TestServer::phoneLinkRunsPromptsWithItsKey()
     QCOMPARE(m_server->call("DELETE", "/api/shortcut/key", nullptr, ann.idToken).status, 200);
     QCOMPARE(m_server->call("POST", "/api/shortcut/run", {{"prompt", "grammar"}, {"text", "x"}}, key).status, 401);
 }
-
 
 // The whole suite runs twice: on SQLite, then on a throwaway PostgreSQL cluster.
 int main(int argc, char **argv)
