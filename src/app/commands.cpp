@@ -97,9 +97,10 @@ QString help()
             text += QStringLiteral("      ") + line + u'\n';
     }
     text += QStringLiteral("  trigger N|sidebar|settings|tour\n"
-                           "      Ask the running Scrivlo to run prompt N on the selection, or show or hide\n"
-                           "      the sidebar, as its hot keys do; bind your desktop's own shortcuts to it\n"
-                           "      where Scrivlo cannot take Ctrl+Alt+1…9 itself.\n");
+                           "      Ask the running Scrivlo to run prompt N on the selection, or to show or\n"
+                           "      hide the sidebar, as its hot keys do (or to open the settings or the\n"
+                           "      tour); bind your desktop's own shortcuts to it where Scrivlo cannot\n"
+                           "      take Ctrl+Alt+1…9 itself.\n");
     text += QStringLiteral("  debug selection [--delay SECONDS] [--copy]\n"
                            "      Show what Scrivlo sees of the selection in the active window, through\n"
                            "      accessibility (and with --copy through copying, keeping your clipboard\n"
