@@ -76,6 +76,14 @@ int main(int argc, char **argv)
         else
             api::send(response, 200, {{"version", config.latestVersion}, {"url", config.downloadURL}});
     });
+    if (config.metrics) {
+        context.metrics.enable();
+        router.setMetrics(&context.metrics);
+        router.add("GET", "/metrics", [&context](const httplib::Request &, httplib::Response &response) {
+            response.status = 200;
+            response.set_content(context.metrics.render(), "text/plain; version=0.0.4; charset=utf-8");
+        });
+    }
     router.add("GET", "/healthz", [](const httplib::Request &, httplib::Response &response) {
         api::send(response, 200, {{"status", "ok"}});
     });

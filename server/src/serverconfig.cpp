@@ -99,6 +99,7 @@ std::optional<std::string> ServerConfig::parse(const std::vector<std::string> &a
         upstreamKey = v;
     if (const auto v = env("SCRIVLO_UPSTREAM_KEY_FILE"); !v.empty())
         upstreamKeyFile = v;
+    std::string metricsFlag = env("SCRIVLO_METRICS");
     if (const auto v = env("SCRIVLO_TRUSTED_PROXIES"); !v.empty()) {
         for (size_t start = 0; start <= v.size();) {
             const size_t comma = std::min(v.find(',', start), v.size());
@@ -143,6 +144,7 @@ std::optional<std::string> ServerConfig::parse(const std::vector<std::string> &a
         {"--database", [&](const std::string &v) { databaseURL = v; }},
         {"--latest-version", [&](const std::string &v) { latestVersion = v; }},
         {"--download-url", [&](const std::string &v) { downloadURL = v; }},
+        {"--metrics", [&](const std::string &v) { metricsFlag = v; }},
     };
     for (size_t i = 0; i < args.size(); i += 2) {
         const auto flag = flags.find(args[i]);
@@ -151,6 +153,10 @@ std::optional<std::string> ServerConfig::parse(const std::vector<std::string> &a
         flag->second(args[i + 1]);
     }
 
+    if (metricsFlag == "true" || metricsFlag == "false")
+        metrics = metricsFlag == "true";
+    else if (!metricsFlag.empty())
+        return "--metrics takes true or false";
     if (!listen.empty()) {
         const auto colon = listen.rfind(':');
         if (colon == std::string::npos)
@@ -265,6 +271,8 @@ Scrivlo's own server: accounts, secure tokens and documents for the Scrivlo app.
   --max-text BYTES          the longest text a hosted run accepts (default 100000)
   --latest-version V        the newest Scrivlo version, announced to apps checking for updates
   --download-url URL        where to get it (an https page; default: none)
+  --metrics true|false      serve Prometheus metrics at /metrics: requests by route and status, hosted
+                            runs, allowance refusals, upstream latency; nothing about users (default false)
   --database URL            PostgreSQL instead of SQLite ("postgresql://user@host/db" or "host=… dbname=…"),
                             so that several servers share one database; give a password through
                             SCRIVLO_DATABASE_URL or ~/.pgpass, not on the command line
@@ -272,7 +280,7 @@ Scrivlo's own server: accounts, secure tokens and documents for the Scrivlo app.
 Each option can also come from the environment: SCRIVLO_LISTEN, SCRIVLO_DATA, SCRIVLO_WEB_API_KEY,
 SCRIVLO_PROJECT_ID, SCRIVLO_SIGNING_KEY (the key itself) or SCRIVLO_SIGNING_KEY_FILE, SCRIVLO_PUBLIC_URL,
 SCRIVLO_SMTP_URL, SCRIVLO_MAIL_FROM, SCRIVLO_UPSTREAM_URL, SCRIVLO_UPSTREAM_MODEL,
-SCRIVLO_UPSTREAM_KEY_FILE, SCRIVLO_DATABASE_URL, SCRIVLO_TRUSTED_PROXIES (comma-separated); secrets only from the environment: SCRIVLO_SMTP_USER, SCRIVLO_SMTP_PASSWORD
+SCRIVLO_UPSTREAM_KEY_FILE, SCRIVLO_DATABASE_URL, SCRIVLO_METRICS, SCRIVLO_TRUSTED_PROXIES (comma-separated); secrets only from the environment: SCRIVLO_SMTP_USER, SCRIVLO_SMTP_PASSWORD
 and SCRIVLO_UPSTREAM_KEY.
 Serve it behind a reverse proxy that terminates TLS.
 )";

@@ -38,6 +38,7 @@ struct ServerConfig
     std::string databaseURL; // PostgreSQL connection string; empty: SQLite in the data folder
     std::string latestVersion; // announced to apps that check for updates; empty: no update feed
     std::string downloadURL; // where that version is to be had
+    bool metrics = false; // GET /metrics for Prometheus
 
     // Parses argv and the environment. Returns an error text for the operator, or nothing.
     std::optional<std::string> parse(const std::vector<std::string> &args);

@@ -97,6 +97,7 @@ private Q_SLOTS:
     void allowanceHoldsUnderConcurrentRuns();
     void hostedRunRefusals();
     void discoversALocalModel_data();
+    void metricsCountWithoutNamingAnyone();
     void discoversALocalModel();
     void trackKeepsOnlyKnownFields();
     void accountDeletionLeavesNothing();
@@ -768,6 +769,42 @@ void TestServer::discoversALocalModel()
         QCOMPARE(QString::fromStdString(upstream.lastBody["model"].get<std::string>()), used);
     }
     QCOMPARE(notAModelServer.requests.load(), 0);
+}
+
+void TestServer::metricsCountWithoutNamingAnyone()
+{
+    QCOMPARE(m_server->client()->Get("/metrics")->status, 404); // off unless asked for
+
+    FakeUpstream upstream;
+    m_server = std::make_unique<ServerProcess>(
+        m_dir->path(), QStringList{"--upstream-url", upstream.url(), "--daily-allowance", "1", "--metrics", "true"});
+    QVERIFY(m_server->start());
+    const Session ann = signUp("ann@example.org");
+    const json run{{"instruction", "i"}, {"text", "t"}};
+    upstream.failing = true;
+    QCOMPARE(m_server->call("POST", "/api/run", run, ann.idToken).status, 503);
+    upstream.failing = false;
+    QCOMPARE(m_server->call("POST", "/api/run", run, ann.idToken).status, 200);
+    QCOMPARE(m_server->call("POST", "/api/run", run, ann.idToken).status, 429);
+    QCOMPARE(m_server->call("GET", "/nobody/" + ann.uid + "/ann@example.org").status, 404);
+
+    const auto scraped = m_server->client()->Get("/metrics");
+    QCOMPARE(scraped->status, 200);
+    QVERIFY(scraped->get_header_value("Content-Type").rfind("text/plain; version=0.0.4", 0) == 0);
+    const std::string &text = scraped->body;
+    for (const char *line : {
+             "scrivlo_hosted_runs_total{outcome=\"answered\"} 1\n",
+             "scrivlo_hosted_runs_total{outcome=\"failed\"} 1\n",
+             "scrivlo_allowance_refusals_total 1\n",
+             "scrivlo_upstream_seconds_count 2\n",
+             "scrivlo_upstream_seconds_bucket{le=\"+Inf\"} 2\n",
+             "scrivlo_requests_total{method=\"POST\",route=\"/api/run\",status=\"0\"} 2\n",
+             "scrivlo_requests_total{method=\"POST\",route=\"/api/run\",status=\"429\"} 1\n",
+             "scrivlo_requests_total{method=\"-\",route=\"other\",status=\"404\"} 1\n",
+         })
+        QVERIFY2(text.find(line) != std::string::npos, (std::string(line) + text).c_str());
+    QVERIFY(text.find(ann.uid) == std::string::npos);
+    QVERIFY(text.find("ann@") == std::string::npos);
 }
 
 void TestServer::trackKeepsOnlyKnownFields()

@@ -37,6 +37,6 @@ _scrivlo() {
 complete -F _scrivlo scrivlo
 
 _scrivlo_server() {
-    COMPREPLY=($(compgen -W "--listen --data --web-api-key --project-id --signing-key-file --public-url --max-body --threads --request-timeout --max-connections --max-connections-per-address --trusted-proxy --max-upstream-calls --signups-per-hour --smtp-url --mail-from --daily-allowance --upstream-url --upstream-model --upstream-key-file --max-text --latest-version --download-url --database" -- "${COMP_WORDS[COMP_CWORD]}"))
+    COMPREPLY=($(compgen -W "--listen --data --web-api-key --project-id --signing-key-file --public-url --max-body --threads --request-timeout --max-connections --max-connections-per-address --trusted-proxy --max-upstream-calls --signups-per-hour --smtp-url --mail-from --daily-allowance --upstream-url --upstream-model --upstream-key-file --max-text --latest-version --download-url --metrics --database" -- "${COMP_WORDS[COMP_CWORD]}"))
 }
 complete -o default -F _scrivlo_server scrivlo-server

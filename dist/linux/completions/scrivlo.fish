@@ -36,4 +36,5 @@ complete -c scrivlo-server -l upstream-key-file
 complete -c scrivlo-server -l max-text
 complete -c scrivlo-server -l latest-version
 complete -c scrivlo-server -l download-url
+complete -c scrivlo-server -l metrics
 complete -c scrivlo-server -l database
