@@ -1,7 +1,8 @@
 # Debian packages of the two programs, made by scripts/package: `scrivlo` (the app, its desktop files,
 # manual and completions) and `scrivlo-server` (the server, its systemd unit and manual), installable side
 # by side. Shared-library dependencies are computed by dpkg-shlibdeps; the QML modules and the Secret
-# Service library are loaded at run time, where no tool sees them, so those are named here.
+# Service library and the SVG image plugin are loaded at run time, where no tool sees them, so those are
+# named here.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME scrivlo)
 set(CPACK_PACKAGE_VENDOR Scrivlo)
@@ -22,7 +23,7 @@ set(CPACK_COMPONENT_SCRIVLO_DESCRIPTION "AI writing assistant for the Linux desk
  Select text in any application and run one of your reusable prompts on it from
  the sidebar or a hot key; Scrivlo puts the answer in place of the selection.")
 set(CPACK_DEBIAN_SCRIVLO_PACKAGE_DEPENDS
-    "qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-window, qml6-module-qtquick-templates, qml6-module-qtqml-workerscript, qml6-module-qtcharts, libsecret-1-0")
+    "qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-window, qml6-module-qtquick-templates, qml6-module-qtqml-workerscript, qml6-module-qtcharts, libqt6svg6, libsecret-1-0")
 set(CPACK_DEBIAN_SCRIVLO_PACKAGE_RECOMMENDS "gnome-keyring | kwalletmanager, at-spi2-core")
 
 set(CPACK_DEBIAN_SCRIVLO-SERVER_PACKAGE_NAME scrivlo-server)
