@@ -4,6 +4,7 @@
 #include "database.h"
 #include "gate.h"
 #include "mailer.h"
+#include "metrics.h"
 #include "serverconfig.h"
 #include "tokens.h"
 
@@ -25,9 +26,9 @@ struct ServerContext
     AttemptCounter resetsPerAccount; // password-reset mails sent to one account: 3 an hour
     Gate passwordHashes; // each hash takes 64 MiB and most of a core for a moment
     Mailer mailer;
+    Metrics metrics; // switched on by --metrics
 
-    enum class TokenStatus
-    {
+    enum class TokenStatus {
         Valid,
         Invalid, // malformed, forged or expired
         NoAccount,

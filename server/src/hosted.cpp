@@ -5,6 +5,7 @@
 #include "documentstore.h"
 #include "httpserver.h"
 #include "router.h"
+#include "serverconfig.h"
 #include "upstream.h"
 #include "values.h"
 
@@ -37,6 +38,7 @@ namespace {
 const std::string kLimitMessage
     = "You've used all of today's Scrivlo AI runs. Add your own API key in Settings for unlimited runs.";
 const std::string kUnavailable = "Scrivlo AI is unavailable right now. Please try again.";
+const std::string kNoModel = ServerConfig::noModelText;
 const std::string kBusy = "Scrivlo AI is busy right now. Please try again in a moment.";
 
 std::string today()
@@ -126,14 +128,21 @@ void Hosted::run(const httplib::Request &request, httplib::Response &response)
 void Hosted::runFor(const std::string &uid, const std::string &instruction, const std::string &text,
                     httplib::Response &response)
 {
-    if (text.size() + instruction.size() > m_context.config.maxTextBytes)
+    Metrics &metrics = m_context.metrics;
+    if (text.size() + instruction.size() > m_context.config.maxTextBytes) {
+        metrics.hostedRun("too_long");
         return fail(response, 413, "This text is too long for Scrivlo AI. Select a shorter part and try again.");
-    if (!m_upstream.isConfigured())
-        return fail(response, 503, kUnavailable);
+    }
+    if (!m_upstream.isConfigured()) {
+        metrics.hostedRun("no_model");
+        return fail(response, 503, kNoModel);
+    }
     const std::string day = today();
     const auto remaining = reserve(uid, day);
-    if (!remaining)
+    if (!remaining) {
+        metrics.allowanceRefused();
         return fail(response, 429, kLimitMessage);
+    }
 
     // The model is waited for on threads of the hosted service's own, never on a request worker, so that
     // a slow model delays only hosted runs; past their backlog a run is refused at once.
@@ -144,6 +153,7 @@ void Hosted::runFor(const std::string &uid, const std::string &instruction, cons
         responder->send(answer);
     });
     if (!queued) {
+        metrics.hostedRun("busy");
         refund(uid, day);
         httplib::Response busy;
         fail(busy, 503, kBusy);
@@ -161,11 +171,14 @@ void Hosted::call(const std::string &uid, const std::string &instruction, const 
     } catch (const std::exception &error) {
         std::fprintf(stderr, "scrivlo-server: the upstream call failed: %s\n", error.what());
     }
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    m_context.metrics.upstreamSeconds(elapsed);
     if (!answer) {
+        m_context.metrics.hostedRun("failed");
         refund(uid, day); // a failed run costs nothing, whatever the failure
         return fail(response, 503, kUnavailable);
     }
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    m_context.metrics.hostedRun("answered");
     const int64_t seconds = secondsSaved(answer->output, elapsed);
     count(uid, day, answer->tokens, seconds);
     api::send(

@@ -45,6 +45,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    const std::string upstreamState = config.discoverUpstream();
+
     // Signals are taken by one thread of our own, so that a stop is an orderly one.
     sigset_t signals;
     sigemptyset(&signals);
@@ -74,6 +76,14 @@ int main(int argc, char **argv)
         else
             api::send(response, 200, {{"version", config.latestVersion}, {"url", config.downloadURL}});
     });
+    if (config.metrics) {
+        context.metrics.enable();
+        router.setMetrics(&context.metrics);
+        router.add("GET", "/metrics", [&context](const httplib::Request &, httplib::Response &response) {
+            response.status = 200;
+            response.set_content(context.metrics.render(), "text/plain; version=0.0.4; charset=utf-8");
+        });
+    }
     router.add("GET", "/healthz", [](const httplib::Request &, httplib::Response &response) {
         api::send(response, 200, {{"status", "ok"}});
     });
@@ -88,9 +98,8 @@ int main(int argc, char **argv)
     options.maxConnectionsPerAddress = config.maxConnectionsPerAddress;
     options.trustedProxies = config.trustedProxies;
     HttpServer http(
-        options, [&router](const httplib::Request &request, httplib::Response &response) {
-            router.dispatch(request, response);
-        },
+        options,
+        [&router](const httplib::Request &request, httplib::Response &response) { router.dispatch(request, response); },
         [](httplib::Response &response, int status, const std::string &message) {
             api::sendError(response, ApiError(status, message));
         });
@@ -104,6 +113,7 @@ int main(int argc, char **argv)
     std::printf("scrivlo-server listening on http://%s:%d\n", config.host.c_str(), port);
     std::printf("web API key: %s\n", config.webAPIKey.c_str());
     std::printf("project id: %s\n", config.projectId.c_str());
+    std::printf("%s\n", upstreamState.c_str());
     std::fflush(stdout);
 
     std::thread stopper([&http, signals] {

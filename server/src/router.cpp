@@ -1,6 +1,7 @@
 #include "router.h"
 
 #include "api.h"
+#include "metrics.h"
 
 #include <cstdio>
 
@@ -38,10 +39,15 @@ void Router::dispatch(const httplib::Request &request, httplib::Response &respon
                          error.what());
             api::sendError(response, ApiError(500, "Internal error."));
         }
+        if (m_metrics)
+            m_metrics->request(route.method, route.path, response.status);
         return;
     }
     if (pathKnown)
         api::sendError(response, ApiError(405, "Method " + request.method + " is not allowed here."));
     else
         api::sendError(response, ApiError(404, "Not found."));
+    // Neither the method nor the path a client sent becomes a label.
+    if (m_metrics)
+        m_metrics->request("-", "other", response.status);
 }

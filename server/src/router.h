@@ -7,6 +7,8 @@
 
 // Routes by method and path (exact, or by prefix) and answers 404 and 405 in the service's error shape.
 // Handlers throw ApiError for refusals; anything else they throw becomes a 500 without details.
+class Metrics;
+
 class Router
 {
 public:
@@ -16,6 +18,8 @@ public:
     void addPrefix(const std::string &method, const std::string &prefix, Handler handler);
 
     void dispatch(const httplib::Request &request, httplib::Response &response) const;
+    // Counts each answer by its route's pattern from now on.
+    void setMetrics(Metrics *metrics) { m_metrics = metrics; }
 
 private:
     struct Route
@@ -26,4 +30,5 @@ private:
         Handler handler;
     };
     std::vector<Route> m_routes;
+    Metrics *m_metrics = nullptr;
 };

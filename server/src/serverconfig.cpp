@@ -1,14 +1,15 @@
 #include "serverconfig.h"
 
 #include "crypto.h"
+#include "localmodels.h"
 #include "trustedproxies.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,12 +91,15 @@ std::optional<std::string> ServerConfig::parse(const std::vector<std::string> &a
         databaseURL = v;
     if (const auto v = env("SCRIVLO_UPSTREAM_URL"); !v.empty())
         upstreamURL = v;
-    if (const auto v = env("SCRIVLO_UPSTREAM_MODEL"); !v.empty())
+    if (const auto v = env("SCRIVLO_UPSTREAM_MODEL"); !v.empty()) {
         upstreamModel = v;
+        upstreamModelGiven = true;
+    }
     if (const auto v = env("SCRIVLO_UPSTREAM_KEY"); !v.empty())
         upstreamKey = v;
     if (const auto v = env("SCRIVLO_UPSTREAM_KEY_FILE"); !v.empty())
         upstreamKeyFile = v;
+    std::string metricsFlag = env("SCRIVLO_METRICS");
     if (const auto v = env("SCRIVLO_TRUSTED_PROXIES"); !v.empty()) {
         for (size_t start = 0; start <= v.size();) {
             const size_t comma = std::min(v.find(',', start), v.size());
@@ -130,12 +134,17 @@ std::optional<std::string> ServerConfig::parse(const std::vector<std::string> &a
         {"--daily-allowance",
          [&](const std::string &v) { dailyAllowance = int(std::min<unsigned long long>(number(v), 1000000)); }},
         {"--upstream-url", [&](const std::string &v) { upstreamURL = v; }},
-        {"--upstream-model", [&](const std::string &v) { upstreamModel = v; }},
+        {"--upstream-model",
+         [&](const std::string &v) {
+             upstreamModel = v;
+             upstreamModelGiven = true;
+         }},
         {"--upstream-key-file", [&](const std::string &v) { upstreamKeyFile = v; }},
         {"--max-text", [&](const std::string &v) { maxTextBytes = number(v); }},
         {"--database", [&](const std::string &v) { databaseURL = v; }},
         {"--latest-version", [&](const std::string &v) { latestVersion = v; }},
         {"--download-url", [&](const std::string &v) { downloadURL = v; }},
+        {"--metrics", [&](const std::string &v) { metricsFlag = v; }},
     };
     for (size_t i = 0; i < args.size(); i += 2) {
         const auto flag = flags.find(args[i]);
@@ -144,6 +153,10 @@ std::optional<std::string> ServerConfig::parse(const std::vector<std::string> &a
         flag->second(args[i + 1]);
     }
 
+    if (metricsFlag == "true" || metricsFlag == "false")
+        metrics = metricsFlag == "true";
+    else if (!metricsFlag.empty())
+        return "--metrics takes true or false";
     if (!listen.empty()) {
         const auto colon = listen.rfind(':');
         if (colon == std::string::npos)
@@ -164,8 +177,9 @@ std::optional<std::string> ServerConfig::parse(const std::vector<std::string> &a
         return "--smtp-url must start with smtp:// or smtps://";
     if (mailFrom.find_first_of("\r\n") != std::string::npos)
         return "--mail-from must be one line";
-    if (!upstreamURL.empty() && upstreamURL.rfind("http://", 0) != 0 && upstreamURL.rfind("https://", 0) != 0)
-        return "--upstream-url must start with http:// or https://";
+    if (!upstreamURL.empty() && upstreamURL != "discover" && upstreamURL.rfind("http://", 0) != 0
+        && upstreamURL.rfind("https://", 0) != 0)
+        return "--upstream-url must start with http:// or https://, or be \"discover\"";
     if (threads < 2 || threads > 1024)
         return "--threads must be from 2 to 1024";
     if (requestTimeoutSeconds < 1)
@@ -205,6 +219,20 @@ std::optional<std::string> ServerConfig::prepare()
     return std::nullopt;
 }
 
+std::string ServerConfig::discoverUpstream()
+{
+    if (upstreamURL != "discover")
+        return upstreamURL.empty() ? noModelText : "model: " + upstreamModel + " at " + upstreamURL;
+    const auto found = localmodels::find(localmodels::addresses(), upstreamModelGiven ? upstreamModel : "");
+    if (!found) {
+        upstreamURL.clear();
+        return noModelText;
+    }
+    upstreamURL = found->baseURL;
+    upstreamModel = found->model;
+    return "model: " + upstreamModel + " at " + upstreamURL;
+}
+
 std::string ServerConfig::usage()
 {
     return R"(Usage: scrivlo-server [OPTION…]
@@ -233,12 +261,18 @@ Scrivlo's own server: accounts, secure tokens and documents for the Scrivlo app.
   --mail-from ADDRESS       sender of that mail (default "Scrivlo <no-reply@localhost>")
   --daily-allowance N       free hosted runs per account and UTC day (default 50)
   --upstream-url URL        OpenAI-compatible base, ending in /v1, that hosted runs use (llama.cpp,
-                            Ollama, a provider); without one the hosted service answers 503
-  --upstream-model MODEL    the model hosted runs ask for (default gpt-4o-mini)
+                            Ollama, a provider); without one the hosted service answers 503.
+                            "discover" takes the first model of the first model server found on this
+                            machine (Ollama, llama.cpp, LocalAI, LM Studio on their usual ports;
+                            SCRIVLO_LOCAL_MODEL_URLS, space-separated, replaces that list)
+  --upstream-model MODEL    the model hosted runs ask for (default gpt-4o-mini; with discover, the one
+                            to look for)
   --upstream-key-file FILE  the upstream's API key (or SCRIVLO_UPSTREAM_KEY); none for local servers
   --max-text BYTES          the longest text a hosted run accepts (default 100000)
   --latest-version V        the newest Scrivlo version, announced to apps checking for updates
   --download-url URL        where to get it (an https page; default: none)
+  --metrics true|false      serve Prometheus metrics at /metrics: requests by route and status, hosted
+                            runs, allowance refusals, upstream latency; nothing about users (default false)
   --database URL            PostgreSQL instead of SQLite ("postgresql://user@host/db" or "host=… dbname=…"),
                             so that several servers share one database; give a password through
                             SCRIVLO_DATABASE_URL or ~/.pgpass, not on the command line
@@ -246,7 +280,7 @@ Scrivlo's own server: accounts, secure tokens and documents for the Scrivlo app.
 Each option can also come from the environment: SCRIVLO_LISTEN, SCRIVLO_DATA, SCRIVLO_WEB_API_KEY,
 SCRIVLO_PROJECT_ID, SCRIVLO_SIGNING_KEY (the key itself) or SCRIVLO_SIGNING_KEY_FILE, SCRIVLO_PUBLIC_URL,
 SCRIVLO_SMTP_URL, SCRIVLO_MAIL_FROM, SCRIVLO_UPSTREAM_URL, SCRIVLO_UPSTREAM_MODEL,
-SCRIVLO_UPSTREAM_KEY_FILE, SCRIVLO_DATABASE_URL, SCRIVLO_TRUSTED_PROXIES (comma-separated); secrets only from the environment: SCRIVLO_SMTP_USER, SCRIVLO_SMTP_PASSWORD
+SCRIVLO_UPSTREAM_KEY_FILE, SCRIVLO_DATABASE_URL, SCRIVLO_METRICS, SCRIVLO_TRUSTED_PROXIES (comma-separated); secrets only from the environment: SCRIVLO_SMTP_USER, SCRIVLO_SMTP_PASSWORD
 and SCRIVLO_UPSTREAM_KEY.
 Serve it behind a reverse proxy that terminates TLS.
 )";

@@ -29,14 +29,16 @@ struct ServerConfig
     std::string smtpUser; // from the environment only, like every secret
     std::string smtpPassword;
     int dailyAllowance = 50; // free hosted runs per account and UTC day
-    std::string upstreamURL; // OpenAI-compatible base ending in /v1; empty: no hosted runs
+    std::string upstreamURL; // OpenAI-compatible base ending in /v1; empty: no hosted runs; "discover"
     std::string upstreamModel = "gpt-4o-mini";
+    bool upstreamModelGiven = false; // by the operator, rather than the default
     std::string upstreamKey; // secret: from a file or the environment
     std::string upstreamKeyFile;
     size_t maxTextBytes = 100000; // the largest text a hosted run accepts
     std::string databaseURL; // PostgreSQL connection string; empty: SQLite in the data folder
     std::string latestVersion; // announced to apps that check for updates; empty: no update feed
     std::string downloadURL; // where that version is to be had
+    bool metrics = false; // GET /metrics for Prometheus
 
     // Parses argv and the environment. Returns an error text for the operator, or nothing.
     std::optional<std::string> parse(const std::vector<std::string> &args);
@@ -44,6 +46,12 @@ struct ServerConfig
     // Creates the data folder and fills in the keys that were not given: the signing key from its file, or
     // generated into the data folder (mode 0600); the web API key likewise (it is public).
     std::optional<std::string> prepare();
+
+    // With --upstream-url discover: looks for a model server on this machine and takes its address and model
+    // (the one given with --upstream-model when it lists that one), or none. What it found, for the operator.
+    std::string discoverUpstream();
+    static constexpr const char *noModelText
+        = "This Scrivlo server has no AI model yet. Its operator can set one with --upstream-url.";
 
     static std::string usage();
 };

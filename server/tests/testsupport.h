@@ -45,6 +45,9 @@ public:
     FakeUpstream()
     {
         m_server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+        m_server.Get("/v1/models", [this](const httplib::Request &, httplib::Response &response) {
+            response.set_content(modelsBody, "application/json");
+        });
         m_server.Post("/v1/chat/completions", [this](const httplib::Request &request, httplib::Response &response) {
             ++requests;
             {
@@ -80,6 +83,7 @@ public:
     std::atomic<int> delayMs = 0;
     std::atomic<int> requests = 0;
     json lastBody;
+    std::string modelsBody = R"({"object":"list","data":[{"id":"first-model"},{"id":"second-model"}]})"; // set first
 
 private:
     std::mutex m_lastBodyLock;
@@ -87,7 +91,6 @@ private:
     std::thread m_thread;
     int m_port = 0;
 };
-
 
 // A throwaway PostgreSQL cluster in a temporary folder, reached over its socket there. PostgreSQL refuses
 // to run as root, so as root the cluster belongs to "nobody".

@@ -96,6 +96,9 @@ private Q_SLOTS:
     void hostedRunsSpendTheAllowance();
     void allowanceHoldsUnderConcurrentRuns();
     void hostedRunRefusals();
+    void discoversALocalModel_data();
+    void metricsCountWithoutNamingAnyone();
+    void discoversALocalModel();
     void trackKeepsOnlyKnownFields();
     void accountDeletionLeavesNothing();
     void shortcutKeysCanBeRevoked();
@@ -696,10 +699,11 @@ void TestServer::allowanceHoldsUnderConcurrentRuns()
 void TestServer::hostedRunRefusals()
 {
     const Session first = signUp("ann@example.org");
-    // No upstream configured: the service is unavailable, and says so at the top level for the app.
+    // No upstream configured: the service says so at the top level for the app, and who can change it.
     auto reply = m_server->call("POST", "/api/run", {{"instruction", "i"}, {"text", "t"}}, first.idToken);
     QCOMPARE(reply.status, 503);
-    JSON_COMPARE(reply.body["message"], "Scrivlo AI is unavailable right now. Please try again.");
+    JSON_COMPARE(reply.body["message"],
+                 "This Scrivlo server has no AI model yet. Its operator can set one with --upstream-url.");
 
     FakeUpstream upstream;
     m_server = std::make_unique<ServerProcess>(m_dir->path(),
@@ -718,6 +722,89 @@ void TestServer::hostedRunRefusals()
     upstream.failing = false;
     reply = m_server->call("POST", "/api/run", {{"instruction", "i"}, {"text", "t"}}, ann.idToken);
     JSON_COMPARE(reply.body["remaining"], 49); // the failed run was given back
+}
+
+void TestServer::discoversALocalModel_data()
+{
+    QTest::addColumn<QString>("wanted");
+    QTest::addColumn<QString>("used"); // empty: no model
+    QTest::newRow("the first one listed") << ""
+                                          << "first-model";
+    QTest::newRow("the one asked for") << "second-model"
+                                       << "second-model";
+    QTest::newRow("the one asked for is not there") << "absent-model"
+                                                    << "";
+}
+
+void TestServer::discoversALocalModel()
+{
+    QFETCH(QString, wanted);
+    QFETCH(QString, used);
+    // Tried in order: nothing listening, a web page instead of a model list, then the model server.
+    FakeUpstream notAModelServer;
+    notAModelServer.modelsBody = "<html>It works!</html>";
+    FakeUpstream upstream;
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const QString nothing = QStringLiteral("http://127.0.0.1:%1/v1").arg(closed.serverPort());
+    closed.close();
+    qputenv("SCRIVLO_LOCAL_MODEL_URLS", (nothing + u' ' + notAModelServer.url() + u' ' + upstream.url()).toUtf8());
+    QStringList args{"--upstream-url", "discover"};
+    if (!wanted.isEmpty())
+        args << "--upstream-model" << wanted;
+    m_server = std::make_unique<ServerProcess>(m_dir->path(), args);
+    const bool started = m_server->start();
+    qunsetenv("SCRIVLO_LOCAL_MODEL_URLS");
+    QVERIFY(started);
+
+    const Session ann = signUp("ann@example.org");
+    const auto reply = m_server->call("POST", "/api/run", {{"instruction", "i"}, {"text", "t"}}, ann.idToken);
+    if (used.isEmpty()) {
+        QCOMPARE(reply.status, 503);
+        JSON_COMPARE(reply.body["message"],
+                     "This Scrivlo server has no AI model yet. Its operator can set one with --upstream-url.");
+        QCOMPARE(upstream.requests.load(), 0);
+    } else {
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(QString::fromStdString(upstream.lastBody["model"].get<std::string>()), used);
+    }
+    QCOMPARE(notAModelServer.requests.load(), 0);
+}
+
+void TestServer::metricsCountWithoutNamingAnyone()
+{
+    QCOMPARE(m_server->client()->Get("/metrics")->status, 404); // off unless asked for
+
+    FakeUpstream upstream;
+    m_server = std::make_unique<ServerProcess>(
+        m_dir->path(), QStringList{"--upstream-url", upstream.url(), "--daily-allowance", "1", "--metrics", "true"});
+    QVERIFY(m_server->start());
+    const Session ann = signUp("ann@example.org");
+    const json run{{"instruction", "i"}, {"text", "t"}};
+    upstream.failing = true;
+    QCOMPARE(m_server->call("POST", "/api/run", run, ann.idToken).status, 503);
+    upstream.failing = false;
+    QCOMPARE(m_server->call("POST", "/api/run", run, ann.idToken).status, 200);
+    QCOMPARE(m_server->call("POST", "/api/run", run, ann.idToken).status, 429);
+    QCOMPARE(m_server->call("GET", "/nobody/" + ann.uid + "/ann@example.org").status, 404);
+
+    const auto scraped = m_server->client()->Get("/metrics");
+    QCOMPARE(scraped->status, 200);
+    QVERIFY(scraped->get_header_value("Content-Type").rfind("text/plain; version=0.0.4", 0) == 0);
+    const std::string &text = scraped->body;
+    for (const char *line : {
+             "scrivlo_hosted_runs_total{outcome=\"answered\"} 1\n",
+             "scrivlo_hosted_runs_total{outcome=\"failed\"} 1\n",
+             "scrivlo_allowance_refusals_total 1\n",
+             "scrivlo_upstream_seconds_count 2\n",
+             "scrivlo_upstream_seconds_bucket{le=\"+Inf\"} 2\n",
+             "scrivlo_requests_total{method=\"POST\",route=\"/api/run\",status=\"0\"} 2\n",
+             "scrivlo_requests_total{method=\"POST\",route=\"/api/run\",status=\"429\"} 1\n",
+             "scrivlo_requests_total{method=\"-\",route=\"other\",status=\"404\"} 1\n",
+         })
+        QVERIFY2(text.find(line) != std::string::npos, (std::string(line) + text).c_str());
+    QVERIFY(text.find(ann.uid) == std::string::npos);
+    QVERIFY(text.find("ann@") == std::string::npos);
 }
 
 void TestServer::trackKeepsOnlyKnownFields()
@@ -832,7 +919,6 @@ void TestServer::phoneLinkRunsPromptsWithItsKey()
     QCOMPARE(m_server->call("DELETE", "/api/shortcut/key", nullptr, ann.idToken).status, 200);
     QCOMPARE(m_server->call("POST", "/api/shortcut/run", {{"prompt", "grammar"}, {"text", "x"}}, key).status, 401);
 }
-
 
 // The whole suite runs twice: on SQLite, then on a throwaway PostgreSQL cluster.
 int main(int argc, char **argv)

@@ -7,9 +7,11 @@
 #include "core/config.h"
 #include "core/log.h"
 #include "desktop/singleinstance.h"
+#include "platform/linux/dbusapplication.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QQuickWindow>
@@ -131,6 +133,47 @@ int runDesktop(int argc, char **argv, const QStringList &args)
     return QApplication::exec();
 }
 
+// `scrivlo trigger N|sidebar|settings|tour`: what a desktop shortcut binds to where global key grabs are not
+// possible. The running agent is asked over the session bus, or over its socket when there is no bus.
+int runTrigger(int argc, char **argv, const QStringList &args)
+{
+    static const QHash<QString, QString> named{{QStringLiteral("sidebar"), QStringLiteral("toggle-sidebar")},
+                                               {QStringLiteral("settings"), QStringLiteral("settings")},
+                                               {QStringLiteral("tour"), QStringLiteral("tour")}};
+    bool isNumber = false;
+    const int position = args.size() == 1 ? args.first().toInt(&isNumber) : 0;
+    if (args.size() != 1 || (!named.contains(args.first()) && (!isNumber || position < 1 || position > 99))) {
+        err() << "scrivlo: trigger needs a prompt's position (1, 2, …), sidebar, settings or tour\n"
+              << "Usage: scrivlo trigger N|sidebar|settings|tour\n"
+              << Qt::flush;
+        return Usage;
+    }
+    const QString action = isNumber ? QStringLiteral("run-prompt") : named.value(args.first());
+    const QVariant parameter = isNumber ? QVariant(position) : QVariant();
+
+    QCoreApplication app(argc, argv);
+    QString error;
+    switch (DBusApplication::activateAction(Config::appId(), action, parameter, &error)) {
+    case DBusApplication::Sent::Done:
+        return Ok;
+    case DBusApplication::Sent::Refused:
+        err() << "scrivlo: " << error << '\n' << Qt::flush;
+        return Failure;
+    case DBusApplication::Sent::NotRunning:
+    case DBusApplication::Sent::NoBus:
+        break;
+    }
+    QStringList handOver{QStringLiteral("--action"), action};
+    if (isNumber)
+        handOver << QString::number(position);
+    const auto answer = SingleInstance().handOver(handOver);
+    if (!answer) {
+        err() << "Scrivlo is not running.\n" << Qt::flush;
+        return Failure;
+    }
+    return answer->value(QStringLiteral("acted")).toBool() ? Ok : Failure;
+}
+
 } // namespace
 
 namespace CommandLine {
@@ -160,6 +203,8 @@ int main(int argc, char **argv)
     }
     if (first == u"debug")
         return DebugCommand::run(argc, argv, args.mid(1));
+    if (first == u"trigger")
+        return runTrigger(argc, argv, args.mid(1));
     if (Commands::exists(first))
         return runCommand(argc, argv, args);
     err() << "scrivlo: unknown option or command \"" << first << "\"\n"

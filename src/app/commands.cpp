@@ -62,6 +62,14 @@ const QList<Command> &commands()
          &keyCommand},
         {QStringLiteral("key"), QStringLiteral("key test PROVIDER"),
          QStringLiteral("Check that the provider accepts the saved key and model."), &keyCommand},
+        {QStringLiteral("backend"), QStringLiteral("backend"),
+         QStringLiteral("Show which Scrivlo server this computer uses, and where that was set."), &backendCommand},
+        {QStringLiteral("backend"), QStringLiteral("backend set URL --web-api-key KEY --project-id ID"),
+         QStringLiteral("Use a Scrivlo server of your own (scrivlo-server prints its key and project\n"
+                        "id at start); the environment variables still win over it."),
+         &backendCommand},
+        {QStringLiteral("backend"), QStringLiteral("backend reset"),
+         QStringLiteral("Go back to the built-in Scrivlo service."), &backendCommand},
         {QStringLiteral("update"), QStringLiteral("update"),
          QStringLiteral("Check whether a newer Scrivlo is available."), &updateCommand},
     };
@@ -88,6 +96,11 @@ QString help()
         for (const QString &line : command.summary.split(u'\n'))
             text += QStringLiteral("      ") + line + u'\n';
     }
+    text += QStringLiteral("  trigger N|sidebar|settings|tour\n"
+                           "      Ask the running Scrivlo to run prompt N on the selection, or to show or\n"
+                           "      hide the sidebar, as its hot keys do (or to open the settings or the\n"
+                           "      tour); bind your desktop's own shortcuts to it where Scrivlo cannot\n"
+                           "      take Ctrl+Alt+1…9 itself.\n");
     text += QStringLiteral("  debug selection [--delay SECONDS] [--copy]\n"
                            "      Show what Scrivlo sees of the selection in the active window, through\n"
                            "      accessibility (and with --copy through copying, keeping your clipboard\n"

@@ -31,5 +31,6 @@ QCoro::Task<int> modelCommand(Services &services, Io &io, QStringList args);
 QCoro::Task<int> settingsCommand(Services &services, Io &io, QStringList args);
 QCoro::Task<int> keyCommand(Services &services, Io &io, QStringList args);
 QCoro::Task<int> updateCommand(Services &services, Io &io, QStringList args);
+QCoro::Task<int> backendCommand(Services &services, Io &io, QStringList args);
 
 } // namespace Commands

@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "desktop/panelview.h"
 #include "desktop/qmlforeign.h"
+#include "platform/linux/dbusapplication.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -54,9 +55,9 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
                 m_platform.accessibility(), m_platform.screens(), m_platform.primary()},
                services.settings)
     , m_sidebarView(PanelView::make(m_engine))
-    , m_sidebar({m_bridge, m_platform.screens(), services.prompts, services.settings, services.state,
-                 services.analytics},
-                m_sidebarView.get())
+    , m_sidebar(
+          {m_bridge, m_platform.screens(), services.prompts, services.settings, services.state, services.analytics},
+          m_sidebarView.get())
     , m_hud(m_bridge, m_platform.screens(),
             [this](HudController *) {
                 m_hudView.reset(PanelView::make(m_engine, Qt::WindowTransparentForInput));
@@ -68,8 +69,8 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
           [this](WindowManager::Kind kind, const std::optional<Prompt> &prompt) { return makeWindow(kind, prompt); })
     , m_settingsWindow(m_windows)
     , m_presenter(m_sidebar, m_hud)
-    , m_model({services.settings, services.auth, services.prompts, services.ai, m_bridge, services.analytics,
-               m_presenter})
+    , m_model(
+          {services.settings, services.auth, services.prompts, services.ai, m_bridge, services.analytics, m_presenter})
     , m_promptList(services.prompts, m_model)
     , m_hotkeys(m_platform.hotKeys())
 {
@@ -224,6 +225,12 @@ QCoro::Task<> DesktopApp::launch(bool showRequested)
         m_sidebar.show(QStringLiteral("other"));
         m_model.setNotice(Notice::error(notice));
     }
+    // On the session bus once it can act: activation shows the sidebar, actions do as above.
+    m_dbus = std::make_unique<DBusApplication>(
+        Config::appId(), [this] { m_sidebar.show(QStringLiteral("reopen")); },
+        [this](const QString &action, const QVariant &parameter) { return performAction(action, parameter); });
+    if (!m_dbus->registerOnSessionBus())
+        qCInfo(lcApp) << "Not on the session bus: scrivlo trigger reaches this agent over its socket.";
     m_launched = true;
 }
 
@@ -290,8 +297,40 @@ QCoro::Task<> DesktopApp::accountChanged()
         co_await didSignIn();
 }
 
+bool DesktopApp::performAction(const QString &action, const QVariant &parameter)
+{
+    if (action == u"run-prompt") {
+        bool isNumber = false;
+        const int position = parameter.toInt(&isNumber);
+        if (!isNumber || position < 1)
+            return false;
+        m_model.runPrompt(position - 1);
+        return true;
+    }
+    if (parameter.isValid() && !parameter.isNull())
+        return false; // the other actions take none
+    if (action == u"show-sidebar")
+        m_sidebar.show(QStringLiteral("reopen"));
+    else if (action == u"toggle-sidebar")
+        m_sidebar.toggle(QStringLiteral("hotkey"));
+    else if (action == u"settings")
+        m_settingsWindow.open(SettingsWindowController::Tab::General);
+    else if (action == u"tour")
+        m_windows.openTour();
+    else
+        return false;
+    return true;
+}
+
 QJsonObject DesktopApp::handleLaunch(const QStringList &arguments)
 {
+    // `scrivlo trigger` without a session bus: "--action NAME [PARAMETER]".
+    if (arguments.size() >= 2 && arguments.size() <= 3 && arguments.first() == u"--action") {
+        QJsonObject answer = state();
+        answer.insert(QStringLiteral("acted"),
+                      performAction(arguments[1], arguments.size() == 3 ? QVariant(arguments[2]) : QVariant()));
+        return answer;
+    }
     if (arguments.contains(QStringLiteral("--account-changed")))
         Log::detach(accountChanged(), "Taking up the changed account", lcApp());
     else if (!arguments.contains(QStringLiteral("--status")))

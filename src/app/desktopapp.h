@@ -18,6 +18,7 @@
 
 #include <memory>
 
+class DBusApplication;
 class QMenu;
 class QSystemTrayIcon;
 class Services;
@@ -36,6 +37,10 @@ public:
     [[nodiscard]] QCoro::Task<> launch(bool showRequested);
     // A later launch of the program, handed over with its arguments; the answer tells the agent's state.
     QJsonObject handleLaunch(const QStringList &arguments);
+    // What a desktop shortcut or the desktop itself asks for, over D-Bus or `scrivlo trigger`:
+    // "show-sidebar", "toggle-sidebar" (as its hot key does), "run-prompt" with a 1-based position (as
+    // Ctrl+Alt+N does), "settings" and "tour". False for an unknown action or an unusable parameter.
+    bool performAction(const QString &action, const QVariant &parameter);
 
 private Q_SLOTS:
     void finishTour();
@@ -69,5 +74,6 @@ private:
     HotKeys m_hotkeys;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;
+    std::unique_ptr<DBusApplication> m_dbus;
     bool m_launched = false;
 };

@@ -1,6 +1,7 @@
 #include "core/config.h"
 
 #include "buildsettings.h"
+#include "core/backendsettings.h"
 
 #include <QtGlobal>
 
@@ -26,12 +27,23 @@ QString withoutTrailingSlash(QString url)
     return url;
 }
 
-// A specific variable wins over SCRIVLO_BACKEND, which wins over the built-in specific value.
+// The environment first, then the server chosen for this computer (the settings file), then the build.
+QString chosenSetting(const char *envName, QString BackendSettings::Values::*chosen, const char *builtIn)
+{
+    if (QString fromEnv = qEnvironmentVariable(envName).trimmed(); !fromEnv.isEmpty())
+        return fromEnv;
+    if (QString stored = BackendSettings().read().*chosen; !stored.isEmpty())
+        return stored;
+    return QString::fromUtf8(builtIn);
+}
+
+// A specific variable wins over SCRIVLO_BACKEND, which wins over the chosen server and then over the
+// built-in specific value.
 QString backendSetting(const char *envName, const char *builtIn, const QString &backendPath)
 {
     if (QString specific = qEnvironmentVariable(envName).trimmed(); !specific.isEmpty())
         return specific;
-    const QString backend = setting("SCRIVLO_BACKEND", BuildSettings::backend);
+    const QString backend = chosenSetting("SCRIVLO_BACKEND", &BackendSettings::Values::url, BuildSettings::backend);
     if (!backend.isEmpty())
         return withTrailingSlash(backend) + backendPath;
     return QString::fromUtf8(builtIn);
@@ -106,12 +118,12 @@ QUrl firestoreUrl()
 
 QString projectId()
 {
-    return setting("SCRIVLO_PROJECT_ID", BuildSettings::projectId);
+    return chosenSetting("SCRIVLO_PROJECT_ID", &BackendSettings::Values::projectId, BuildSettings::projectId);
 }
 
 QString webApiKey()
 {
-    return setting("SCRIVLO_WEB_API_KEY", BuildSettings::webApiKey);
+    return chosenSetting("SCRIVLO_WEB_API_KEY", &BackendSettings::Values::webApiKey, BuildSettings::webApiKey);
 }
 
 QUrl openAiUrl()

@@ -6,7 +6,9 @@
 // The application's endpoints and identity. Each value is a build setting that an environment variable of
 // the same name (SCRIVLO_SERVER_URL, …) overrides; SCRIVLO_BACKEND points the hosted service, identity,
 // secure-token and database endpoints at one self-hosted server, and a more specific variable wins over it.
-// Values are read on every call, so a changed environment takes effect at once.
+// Beneath the environment, the server chosen for this computer (BackendSettings, the settings file's
+// [backend] group) stands in for SCRIVLO_BACKEND, SCRIVLO_WEB_API_KEY and SCRIVLO_PROJECT_ID.
+// Values are read on every call, so a changed environment or choice takes effect at once.
 namespace Config {
 
 // Base URLs end in "/" so that relative paths ("api/run", "accounts:signUp") resolve beneath them.

@@ -1,5 +1,11 @@
+#include "core/backendsettings.h"
 #include "core/config.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 // Endpoints come from the build, and the environment overrides them: one variable per endpoint, and
@@ -9,15 +15,25 @@ class TestConfig : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { clearEnvironment(); }
+    void init()
+    {
+        clearEnvironment();
+        m_config = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_CONFIG_HOME", m_config->path().toUtf8());
+    }
     void cleanupTestCase() { clearEnvironment(); }
 
     void builtInDefaults();
     void environmentOverrides();
     void backendPointsEverythingAtOneServer();
     void specificVariableBeatsBackend();
+    void chosenServerSitsBetweenEnvironmentAndBuild();
+    void chosenServerIsChecked_data();
+    void chosenServerIsChecked();
 
 private:
+    std::unique_ptr<QTemporaryDir> m_config;
+
     static const QList<QByteArray> &variables()
     {
         static const QList<QByteArray> names{
@@ -87,6 +103,102 @@ void TestConfig::specificVariableBeatsBackend()
     qputenv("SCRIVLO_IDENTITY_URL", "http://127.0.0.1:7000/v1/");
     QCOMPARE(Config::identityUrl().toString(), QStringLiteral("http://127.0.0.1:7000/v1/"));
     QCOMPARE(Config::firestoreUrl().toString(), QStringLiteral("http://127.0.0.1:8787/firestore/v1/"));
+}
+
+void TestConfig::chosenServerSitsBetweenEnvironmentAndBuild()
+{
+    const BackendSettings chosen;
+    QVERIFY(chosen.filePath().startsWith(m_config->path()));
+    // The preferences in the same file stay as they were.
+    QFile file(chosen.filePath());
+    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[General]\nautoReplace=false\n");
+    file.close();
+    QCOMPARE(chosen.write({"http://127.0.0.1:8787", "local-key", "local-project"}), QString());
+    QCOMPARE(QSettings(chosen.filePath(), QSettings::IniFormat).value("autoReplace").toString(), "false");
+
+    QCOMPARE(Config::serverEndpoint("api/run").toString(), QStringLiteral("http://127.0.0.1:8787/api/run"));
+    QCOMPARE(Config::secureTokenUrl().toString(), QStringLiteral("http://127.0.0.1:8787/securetoken/v1/token"));
+    QCOMPARE(Config::webApiKey(), QStringLiteral("local-key"));
+    QCOMPARE(Config::projectId(), QStringLiteral("local-project"));
+
+    // Each variable of the environment wins over its part of the choice.
+    qputenv("SCRIVLO_BACKEND", "http://127.0.0.1:9999");
+    qputenv("SCRIVLO_PROJECT_ID", "env-project");
+    QCOMPARE(Config::firestoreUrl().toString(), QStringLiteral("http://127.0.0.1:9999/firestore/v1/"));
+    QCOMPARE(Config::projectId(), QStringLiteral("env-project"));
+    QCOMPARE(Config::webApiKey(), QStringLiteral("local-key"));
+
+    clearEnvironment();
+    QCOMPARE(chosen.reset(), QString());
+    QCOMPARE(Config::identityUrl().toString(), QStringLiteral("https://identitytoolkit.googleapis.com/v1/"));
+    QCOMPARE(QSettings(chosen.filePath(), QSettings::IniFormat).value("autoReplace").toString(), "false");
+}
+
+void TestConfig::chosenServerIsChecked_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("project");
+    QTest::addColumn<QString>("problem"); // empty: accepted
+    QTest::newRow("a local server") << "http://127.0.0.1:8787"
+                                    << "k"
+                                    << "p-1"
+                                    << "";
+    QTest::newRow("https with a path") << "https://scrivlo.example.org/base/"
+                                       << "k"
+                                       << "p"
+                                       << "";
+    QTest::newRow("no scheme") << "127.0.0.1:8787"
+                               << "k"
+                               << "p"
+                               << "not the address";
+    QTest::newRow("another scheme") << "file:///etc/passwd"
+                                    << "k"
+                                    << "p"
+                                    << "not the address";
+    QTest::newRow("credentials in it") << "http://user:pw@host/"
+                                       << "k"
+                                       << "p"
+                                       << "not the address";
+    QTest::newRow("no host") << "http://"
+                             << "k"
+                             << "p"
+                             << "not the address";
+    QTest::newRow("project with a slash") << "http://h"
+                                          << "k"
+                                          << "../x"
+                                          << "project id";
+    QTest::newRow("empty project") << "http://h"
+                                   << "k"
+                                   << ""
+                                   << "project id";
+    QTest::newRow("key with a line break") << "http://h"
+                                           << "a\nb"
+                                           << "p"
+                                           << "web API key";
+    QTest::newRow("empty key") << "http://h"
+                               << ""
+                               << "p"
+                               << "web API key";
+}
+
+void TestConfig::chosenServerIsChecked()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, key);
+    QFETCH(QString, project);
+    QFETCH(QString, problem);
+    const BackendSettings chosen;
+    const QString result = chosen.write({url, key, project});
+    if (problem.isEmpty()) {
+        QCOMPARE(result, QString());
+        QCOMPARE(chosen.read().url, url);
+    } else {
+        QVERIFY2(result.contains(problem), qPrintable(result));
+        QCOMPARE(chosen.read().url, QString()); // nothing half-written
+    }
 }
 
 QTEST_GUILESS_MAIN(TestConfig)

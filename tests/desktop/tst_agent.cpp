@@ -30,6 +30,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void quietRunShowsTheHudAndPastesInPlace();
     void runWithTheSidebarShownShowsNoHud();
+    void desktopActionsActWithoutAKeyGrab();
     void laterLaunchShowsTheSidebar();
     void trayIconAndMenu();
     void accountChangesOnTheCommandLineReachTheAgent();
@@ -220,6 +221,40 @@ void TestAgent::runWithTheSidebarShownShowsNoHud()
     QCOMPARE(done["outcome"].toObject()["output"].toString(), QStringLiteral("Polished text."));
     QCOMPARE(done["outcome"].toObject()["promptTitle"].toString(), m_promptTitle);
     QCOMPARE(editorText(), QStringLiteral("Polished text."));
+}
+
+void TestAgent::desktopActionsActWithoutAKeyGrab()
+{
+    // As a desktop calls it (GLib's own D-Bus client): run the second prompt on the editor's selection.
+    QVERIFY(QProcess::execute("xdotool", {"type", "--delay", "20", "Third try."}) == 0);
+    QCOMPARE(editorText(), QStringLiteral("Third try."));
+    const int runs = m_model.requests("/v1/chat/completions").size();
+    const auto activateAction = [](const QString &name, const QString &parameter) {
+        return QProcess::execute("gdbus",
+                                 {"call", "--session", "--dest", "app.scrivlo.Scrivlo", "--object-path",
+                                  "/app/scrivlo/Scrivlo", "--method", "org.freedesktop.Application.ActivateAction",
+                                  name, parameter, "{}"});
+    };
+    QCOMPARE(activateAction("run-prompt", "[<2>]"), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_model.requests("/v1/chat/completions").size(), runs + 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(finished(), 10000);
+    QCOMPARE(status()["outcome"].toObject()["promptTitle"].toString(), m_promptTitle);
+    QCOMPARE(editorText(), QStringLiteral("Polished text."));
+    QVERIFY(activateAction("launch-missiles", "[]") != 0); // an error reply, nothing done
+    QVERIFY(activateAction("run-prompt", "[<'two'>]") != 0);
+
+    // `scrivlo trigger`, over the bus and, without one, over the agent's socket.
+    const bool visible = status()["sidebarVisible"].toBool();
+    QCOMPARE(cli({"trigger", "sidebar"}), 0);
+    QTRY_COMPARE(status()["sidebarVisible"].toBool(), !visible);
+    const QProcessEnvironment withBus = m_env;
+    m_env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_home.filePath("no-bus")); // nor one autolaunched
+    const int withoutBus = cli({"trigger", "sidebar"});
+    m_env = withBus;
+    QCOMPARE(withoutBus, 0);
+    QTRY_COMPARE(status()["sidebarVisible"].toBool(), visible);
+    QCOMPARE(cli({"trigger", "0"}), 2);
+    QCOMPARE(cli({"trigger", "frobnicate"}), 2);
 }
 
 void TestAgent::laterLaunchShowsTheSidebar()
