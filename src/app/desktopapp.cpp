@@ -74,6 +74,8 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
     , m_model({services.settings, services.auth, services.prompts, services.ai, m_bridge, services.analytics,
                m_presenter})
     , m_promptList(services.prompts, m_model)
+    , m_cards({m_model, m_platform.clipboard(), [this] { m_settingsWindow.open(SettingsWindowController::Tab::AI); }})
+    , m_authView({services.auth, services.analytics, [this] { return didSignIn(); }})
     , m_hotkeys(m_platform.hotKeys())
 {
     connect(&m_sidebar, &SidebarController::tipDue, &m_model,
@@ -103,6 +105,8 @@ void DesktopApp::exposeToViews()
     QmlInstance<UsageService>::setQmlInstance(&m_services.usage);
     AppModel::setQmlInstance(&m_model);
     PromptListModel::setQmlInstance(&m_promptList);
+    CardsController::setQmlInstance(&m_cards);
+    AuthViewModel::setQmlInstance(&m_authView);
     SidebarController::setQmlInstance(&m_sidebar);
     HudController::setQmlInstance(&m_hud);
     SettingsWindowController::setQmlInstance(&m_settingsWindow);

@@ -2,6 +2,8 @@
 
 #include "core/updatechecker.h"
 #include "desktop/appmodel.h"
+#include "desktop/authviewmodel.h"
+#include "desktop/cardscontroller.h"
 #include "desktop/desktoppresenter.h"
 #include "desktop/hotkeys.h"
 #include "desktop/hudcontroller.h"
@@ -68,6 +70,8 @@ private:
     DesktopPresenter m_presenter;
     AppModel m_model;
     PromptListModel m_promptList;
+    CardsController m_cards;
+    AuthViewModel m_authView;
     HotKeys m_hotkeys;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;

@@ -21,30 +21,15 @@ Button {
     focusPolicy: Qt.StrongFocus
     Accessible.name: text
 
-    contentItem: Item {
-        implicitWidth: label.implicitWidth
-        implicitHeight: label.implicitHeight
-
-        Text {
-            id: label
-            anchors.fill: parent
-            text: control.text
-            font.pointSize: 13
-            font.weight: Font.DemiBold
-            color: Theme.background
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            elide: Text.ElideRight
-            visible: !control.busy
-        }
-        BusyIndicator {
-            anchors.centerIn: parent
-            height: parent.height
-            width: height
-            running: control.busy
-            visible: control.busy
-            palette.dark: Theme.background
-        }
+    contentItem: Text {
+        text: control.text
+        font.pointSize: 13
+        font.weight: Font.DemiBold
+        color: Theme.background
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        opacity: control.busy ? 0 : 1 // hidden under the spinner, keeping its place
     }
 
     background: Rectangle {
@@ -53,5 +38,14 @@ Button {
         color: Theme.primaryAt(!control.enabled ? 0.3 : control.down ? 0.75 : 1.0)
         border.width: control.visualFocus ? 2 : 0
         border.color: Theme.primaryAt(0.45)
+
+        BusyIndicator {
+            anchors.centerIn: parent
+            height: parent.height - 12
+            width: height
+            running: control.busy
+            visible: control.busy
+            palette.dark: Theme.background
+        }
     }
 }

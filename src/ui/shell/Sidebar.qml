@@ -31,24 +31,23 @@ PanelBackground {
         }
 
         Label {
-            text: AuthService.signedIn ? AuthService.email : SidebarController.signInHint
+            visible: AuthService.signedIn
+            text: AuthService.email
             wrapMode: Text.Wrap
             opacity: 0.7
             Layout.fillWidth: true
         }
 
-        Label {
-            visible: AppModel.notice.kind !== NoticeKind.None
-            text: AppModel.notice.text
-            wrapMode: Text.Wrap
-            color: AppModel.notice.kind === NoticeKind.Info ? root.palette.windowText : "#c62828"
+        AuthView {
+            visible: !AuthService.signedIn
             Layout.fillWidth: true
-            Accessible.role: Accessible.AlertMessage
+            Layout.fillHeight: true
         }
 
         ListView {
             id: list
 
+            visible: AuthService.signedIn
             model: PromptFilterModel {
                 sourceModel: PromptListModel
                 search: AppModel.search
@@ -85,25 +84,15 @@ PanelBackground {
             }
         }
 
-        ColumnLayout {
-            visible: AppModel.hasOutcome
-            spacing: 4
+        NoticeCard {
             Layout.fillWidth: true
-
-            Label {
-                text: AppModel.outcome.promptTitle
-                font.weight: Font.DemiBold
-                Layout.fillWidth: true
-            }
-            Label {
-                text: AppModel.outcome.output
-                wrapMode: Text.Wrap
-                maximumLineCount: 8
-                elide: Text.ElideRight
-                Layout.fillWidth: true
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
+        }
+        ResultCard {
+            Layout.fillWidth: true
+        }
+        ScratchPad {
+            visible: AuthService.signedIn
+            Layout.fillWidth: true
         }
     }
 }
