@@ -48,6 +48,11 @@ QColor Theme::background() const
     return QGuiApplication::palette().color(QPalette::Active, QPalette::Window);
 }
 
+QColor Theme::role(QPalette::ColorRole role)
+{
+    return QGuiApplication::palette().color(QPalette::Active, role);
+}
+
 QColor Theme::orange() const
 {
     return dark() ? QColor(0xff, 0x9f, 0x0a) : QColor(0xe0, 0x78, 0x00);

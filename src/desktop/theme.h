@@ -27,6 +27,17 @@ class Theme : public QObject
     Q_PROPERTY(QColor red READ red NOTIFY changed)
     Q_PROPERTY(QColor panel READ panel NOTIFY changed)
     Q_PROPERTY(bool translucent READ translucent NOTIFY changed)
+    // The palette's other roles, for the standard controls inside a panel (PanelBackground hands them on):
+    // Qt Quick Controls take their colours from their style's palette, not from the application's.
+    Q_PROPERTY(QColor base READ base NOTIFY changed)
+    Q_PROPERTY(QColor text READ text NOTIFY changed)
+    Q_PROPERTY(QColor button READ button NOTIFY changed)
+    Q_PROPERTY(QColor buttonText READ buttonText NOTIFY changed)
+    Q_PROPERTY(QColor light READ light NOTIFY changed)
+    Q_PROPERTY(QColor mid READ mid NOTIFY changed)
+    Q_PROPERTY(QColor darkShade READ darkRole NOTIFY changed)
+    Q_PROPERTY(QColor highlight READ highlight NOTIFY changed)
+    Q_PROPERTY(QColor highlightedText READ highlightedText NOTIFY changed)
 
 public:
     enum class Scheme { System, Light, Dark };
@@ -47,6 +58,15 @@ public:
     // blends it with what lies behind, opaque otherwise.
     [[nodiscard]] QColor panel() const;
     [[nodiscard]] bool translucent() const { return m_translucent; }
+    [[nodiscard]] QColor base() const { return role(QPalette::Base); }
+    [[nodiscard]] QColor text() const { return role(QPalette::Text); }
+    [[nodiscard]] QColor button() const { return role(QPalette::Button); }
+    [[nodiscard]] QColor buttonText() const { return role(QPalette::ButtonText); }
+    [[nodiscard]] QColor light() const { return role(QPalette::Light); }
+    [[nodiscard]] QColor mid() const { return role(QPalette::Mid); }
+    [[nodiscard]] QColor darkRole() const { return role(QPalette::Dark); }
+    [[nodiscard]] QColor highlight() const { return role(QPalette::Highlight); }
+    [[nodiscard]] QColor highlightedText() const { return role(QPalette::HighlightedText); }
 
     [[nodiscard]] Q_INVOKABLE QColor primaryAt(qreal opacity) const;
 
@@ -68,6 +88,7 @@ protected:
 
 private:
     Theme();
+    [[nodiscard]] static QColor role(QPalette::ColorRole role);
 
     bool m_translucent = false;
     std::optional<QPalette> m_desktopPalette; // the one Qt chose, before any scheme was applied
