@@ -6,6 +6,7 @@
 #include "desktop/panelview.h"
 #include "desktop/qmlforeign.h"
 #include "platform/linux/dbusapplication.h"
+#include "desktop/theme.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -61,6 +62,8 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
     , m_hud(m_bridge, m_platform.screens(),
             [this](HudController *) {
                 m_hudView.reset(PanelView::make(m_engine, Qt::WindowTransparentForInput));
+                if (Theme::instance().translucent())
+                    m_platform.look().blurBehind(m_hudView.get());
                 m_hudView->setSource(kViews.resolved(QUrl(QStringLiteral("Hud.qml"))));
                 return m_hudView.get();
             })
@@ -72,6 +75,8 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
     , m_model(
           {services.settings, services.auth, services.prompts, services.ai, m_bridge, services.analytics, m_presenter})
     , m_promptList(services.prompts, m_model)
+    , m_cards({m_model, m_platform.clipboard(), [this] { m_settingsWindow.open(SettingsWindowController::Tab::AI); }})
+    , m_authView({services.auth, services.analytics, [this] { return didSignIn(); }})
     , m_hotkeys(m_platform.hotKeys())
 {
     connect(&m_sidebar, &SidebarController::tipDue, &m_model,
@@ -86,6 +91,7 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
     connect(&services.prompts, &PromptStore::cacheWriteFailed, &m_model, tell);
 
     exposeToViews();
+    followDesktopLook();
 
     m_sidebarView->setSource(kViews.resolved(QUrl(QStringLiteral("Sidebar.qml"))));
 }
@@ -100,10 +106,32 @@ void DesktopApp::exposeToViews()
     QmlInstance<UsageService>::setQmlInstance(&m_services.usage);
     AppModel::setQmlInstance(&m_model);
     PromptListModel::setQmlInstance(&m_promptList);
+    CardsController::setQmlInstance(&m_cards);
+    AuthViewModel::setQmlInstance(&m_authView);
     SidebarController::setQmlInstance(&m_sidebar);
     HudController::setQmlInstance(&m_hud);
     SettingsWindowController::setQmlInstance(&m_settingsWindow);
     m_engine.addImportPath(QStringLiteral("qrc:/"));
+}
+
+void DesktopApp::followDesktopLook()
+{
+    DesktopLook &look = m_platform.look();
+    // SCRIVLO_COLOR_SCHEME=light|dark overrides the desktop, for screenshots and for desktops that say nothing.
+    const QByteArray forced = qgetenv("SCRIVLO_COLOR_SCHEME");
+    const auto apply = [&look, forced] {
+        Theme::Scheme scheme = Theme::Scheme::System;
+        if (forced == "dark" || (forced.isEmpty() && look.colorScheme() == DesktopLook::Scheme::Dark))
+            scheme = Theme::Scheme::Dark;
+        else if (forced == "light" || (forced.isEmpty() && look.colorScheme() == DesktopLook::Scheme::Light))
+            scheme = Theme::Scheme::Light;
+        Theme::instance().applyScheme(scheme);
+    };
+    apply();
+    connect(&look, &DesktopLook::changed, this, apply);
+    Theme::instance().setTranslucent(look.compositing());
+    if (look.compositing())
+        look.blurBehind(m_sidebarView.get());
 }
 
 QWindow *DesktopApp::makeWindow(WindowManager::Kind kind, const std::optional<Prompt> &prompt)

@@ -2,6 +2,8 @@
 
 #include "core/updatechecker.h"
 #include "desktop/appmodel.h"
+#include "desktop/authviewmodel.h"
+#include "desktop/cardscontroller.h"
 #include "desktop/desktoppresenter.h"
 #include "desktop/hotkeys.h"
 #include "desktop/hudcontroller.h"
@@ -53,6 +55,8 @@ private:
     // start, and the prompts kept fresh from then on.
     [[nodiscard]] QCoro::Task<> didSignIn();
     void exposeToViews();
+    // Light or dark as the desktop prefers, translucent panels where a compositor blends them.
+    void followDesktopLook();
     void showUpdate(const QString &text, const std::optional<UpdateInfo> &update);
     void applyPresence();
     [[nodiscard]] QWindow *makeWindow(WindowManager::Kind kind, const std::optional<Prompt> &prompt);
@@ -71,6 +75,8 @@ private:
     DesktopPresenter m_presenter;
     AppModel m_model;
     PromptListModel m_promptList;
+    CardsController m_cards;
+    AuthViewModel m_authView;
     HotKeys m_hotkeys;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;

@@ -11,6 +11,7 @@
 #include "core/timesaved.h"
 #include "desktop/presenter.h"
 #include "desktop/textbridge.h"
+#include "platform/desktopentries.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -88,8 +89,12 @@ QCoro::Task<> AppModel::run(Prompt prompt, bool fromHotkey, std::optional<QStrin
             co_return;
         }
         input = *captured;
-        if (const auto &app = m_parts.bridge.lastApp(); app && !app->windowClass.isEmpty())
-            appName = app->windowClass;
+        if (const auto &app = m_parts.bridge.lastApp(); app && !app->windowClass.isEmpty()) {
+            // What the user calls it ("Text Editor"), from its desktop entry; else its window class.
+            appName = DesktopEntries::system().applicationName(app->windowClass);
+            if (appName->isEmpty())
+                appName = app->windowClass;
+        }
     }
 
     if (quiet)
@@ -206,6 +211,11 @@ void AppModel::useOutcomeAsInput()
         return;
     setScratchText(m_outcome->output);
     setScratchOpen(true);
+    setOutcome(std::nullopt);
+}
+
+void AppModel::clearOutcome()
+{
     setOutcome(std::nullopt);
 }
 

@@ -62,6 +62,8 @@ public:
     [[nodiscard]] QCoro::Task<> replaceWithOutcome();
     [[nodiscard]] QCoro::Task<> undoOutcome();
     Q_INVOKABLE void useOutcomeAsInput();
+    // The result card's close button.
+    Q_INVOKABLE void clearOutcome();
     // Drops what came from the account that is gone: the result and the notice.
     void reset();
 

@@ -10,6 +10,7 @@
 
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
+#include <QTimer>
 #include <QWindow>
 
 namespace {
@@ -25,7 +26,11 @@ SidebarController::SidebarController(Parts parts, QWindow *panel, QObject *paren
     , m_parts(parts)
     , m_panel(panel)
     , m_animation(new QParallelAnimationGroup(this))
+    , m_typingEnd(new QTimer(this))
 {
+    m_typingEnd->setSingleShot(true);
+    m_typingEnd->setInterval(0);
+    connect(m_typingEnd, &QTimer::timeout, this, &SidebarController::stopTyping);
     connect(m_animation, &QAbstractAnimation::finished, this, [this] {
         // The end of a hide: the panel goes away unless it was shown again meanwhile.
         if (!m_visible && m_panel)
@@ -34,11 +39,6 @@ SidebarController::SidebarController(Parts parts, QWindow *panel, QObject *paren
 }
 
 SidebarController::~SidebarController() = default;
-
-QString SidebarController::signInHint()
-{
-    return QStringLiteral("Sign in to run your prompts: scrivlo account signin");
-}
 
 QString SidebarController::hideLabel()
 {
@@ -87,10 +87,42 @@ void SidebarController::show(const QString &source, std::optional<int> screen)
     }
 }
 
+void SidebarController::setTyping(bool typing)
+{
+    if (!typing) {
+        if (m_typing)
+            m_typingEnd->start();
+        return;
+    }
+    m_typingEnd->stop();
+    if (m_typing || !m_panel)
+        return;
+    m_typing = true;
+    m_panel->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+    m_panel->requestActivate();
+    Q_EMIT typingChanged();
+}
+
+void SidebarController::stopTyping()
+{
+    m_typingEnd->stop();
+    if (!m_typing)
+        return;
+    m_typing = false;
+    if (m_panel) {
+        const bool hadKeyboard = m_panel->isActive();
+        m_panel->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+        if (hadKeyboard) // not when the user clicked into another window meanwhile
+            m_parts.bridge.activateLastApp();
+    }
+    Q_EMIT typingChanged();
+}
+
 void SidebarController::hide()
 {
     if (!m_visible)
         return;
+    stopTyping();
     m_visible = false;
     Q_EMIT visibleChanged();
     if (m_panel)

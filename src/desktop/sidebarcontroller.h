@@ -15,6 +15,7 @@ class AppState;
 class EventLog;
 class PromptStore;
 class QParallelAnimationGroup;
+class QTimer;
 
 class Screens;
 class TextBridge;
@@ -27,8 +28,8 @@ class SidebarController : public QObject, public QmlInstance<SidebarController>
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool visible READ isVisible NOTIFY visibleChanged)
-    Q_PROPERTY(QString signInHint READ signInHint CONSTANT)
     Q_PROPERTY(QString hideLabel READ hideLabel CONSTANT)
+    Q_PROPERTY(bool typing READ typing NOTIFY typingChanged)
 
 public:
     static constexpr int width = 340;
@@ -52,10 +53,12 @@ public:
     Q_INVOKABLE void show(const QString &source, std::optional<int> screen = std::nullopt);
     Q_INVOKABLE void hide();
     Q_INVOKABLE void toggle(const QString &source);
+    // A field that needs typing is used (true) or left (false): only then does the panel take the keyboard,
+    // and afterwards the user's application gets it back. Moving between two fields keeps it.
+    Q_INVOKABLE void setTyping(bool typing);
+    [[nodiscard]] bool typing() const { return m_typing; }
     [[nodiscard]] bool isVisible() const { return m_visible; }
     [[nodiscard]] QWindow *panel() const { return m_panel; }
-    // What the sidebar says while nobody is signed in.
-    [[nodiscard]] static QString signInHint();
     // The close button's name and help.
     [[nodiscard]] static QString hideLabel();
 
@@ -64,16 +67,20 @@ public:
 
 Q_SIGNALS:
     void visibleChanged();
+    void typingChanged();
     // The hot-key tip is due: the notice to show.
     void tipDue(const QString &text);
 
 private:
     void coachHotkey(const QString &source);
     void animate(int x, double opacity, bool easeOut, int milliseconds);
+    void stopTyping();
 
     Parts m_parts;
     QPointer<QWindow> m_panel;
     QParallelAnimationGroup *m_animation = nullptr;
     bool m_visible = false;
+    bool m_typing = false;
+    QTimer *m_typingEnd = nullptr; // lets the focus move to the next field before the keyboard goes back
     std::optional<int> m_screen;
 };

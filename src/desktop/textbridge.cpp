@@ -171,6 +171,12 @@ QCoro::Task<bool> TextBridge::focusLastApp()
     co_return m_platform.windows.activeWindow() == target;
 }
 
+void TextBridge::activateLastApp()
+{
+    if (m_lastApp && m_platform.windows.isAlive(*m_lastApp))
+        m_platform.windows.activate(*m_lastApp);
+}
+
 QCoro::Task<std::optional<QString>> TextBridge::captureSelection()
 {
     if (!usable())

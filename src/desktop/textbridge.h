@@ -58,6 +58,8 @@ public:
     TextBridge(Platform platform, AppSettings &settings, QObject *parent = nullptr);
 
     [[nodiscard]] const std::optional<AppHandle> &lastApp() const { return m_lastApp; }
+    // Gives the keyboard back to the last application (after typing in one of Scrivlo's panels).
+    void activateLastApp();
 
     // The selected text of the last application, or nothing.
     [[nodiscard]] QCoro::Task<std::optional<QString>> captureSelection();

@@ -13,12 +13,13 @@
 #include <memory>
 
 // The real scrivlo agent for a desktop test: signed up on a scrivlo-server of its own (whose model is
-// `modelUrl`), the tour done, started in the test session, and asked for its state as `scrivlo --status` is.
+// `modelUrl`) unless `signUp` is false, the tour done, started in the test session, and asked for its state
+// as `scrivlo --status` is.
 class AgentProcess
 {
 public:
     // Starts everything; check isRunning() afterwards.
-    explicit AgentProcess(const QUrl &modelUrl)
+    explicit AgentProcess(const QUrl &modelUrl, bool signUp = true)
         : m_server(std::make_unique<TestSupport::ScrivloServer>(QStringList{"--upstream-url", modelUrl.toString()}))
     {
         if (!m_server->isRunning())
@@ -31,7 +32,7 @@ public:
         m_env.insert("SCRIVLO_PROJECT_ID", TestSupport::ScrivloServer::projectId());
         m_env.insert("SCRIVLO_HELP_URL", m_server->baseUrl());
         m_env.remove("QT_QPA_PLATFORM"); // the agent picks X11 itself
-        if (cli({"account", "signup", "--name", "Ada", "--email", "ada@example.org"}, "secret-1\n") != 0
+        if ((signUp && cli({"account", "signup", "--name", "Ada", "--email", "ada@example.org"}, "secret-1\n") != 0)
             || cli({"settings", "tourDone", "true"}) != 0)
             return;
         m_agent.setProcessEnvironment(m_env);

@@ -6,6 +6,7 @@
 #include "core/eventlog.h"
 #include "core/promptrunner.h"
 #include "desktop/appmodel.h"
+#include "desktop/cardscontroller.h"
 #include "desktop/hotkeys.h"
 #include "desktop/presenter.h"
 #include "desktop/promptfiltermodel.h"
@@ -17,6 +18,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -37,6 +39,7 @@ class FakeRunner : public PromptRunner
 {
 public:
     QString answer = QStringLiteral("Rewritten.");
+    qint64 seconds = 300;
     std::optional<AppError> failure;
     std::chrono::milliseconds delay{0};
     std::function<void()> during; // what happens on the desktop while the model works
@@ -55,7 +58,7 @@ public:
         }
         if (failure)
             throw *failure;
-        co_return RunResult{answer, 42, 300};
+        co_return RunResult{answer, 42, seconds};
     }
 };
 
@@ -127,6 +130,10 @@ private Q_SLOTS:
     void oneRunAtATime();
     void resultCardButtons();
     void resetDropsTheAccountsResult();
+    void cardsFollowTheOutcome();
+    void cardsCopyRichAndPlain();
+    void cardsNotice();
+    void cardsScratchPad();
     void promptListRowsAndRoles();
     void promptListShowsTheRunningRow();
     void promptSearch_data();
@@ -436,6 +443,122 @@ void TestAppModel::resultCardButtons()
     QVERIFY(!m_model->outcome());
     QVERIFY(m_model->scratchOpen());
     QCOMPARE(m_model->scratchText(), QStringLiteral("Rewritten."));
+}
+
+// The cards as the sidebar shows them: what each says and offers, and that each button reaches the model.
+void TestAppModel::cardsFollowTheOutcome()
+{
+    CardsController cards({*m_model, m_fake.clipboard, {}});
+    QVERIFY(!cards.resultShown());
+    runTask(m_model->run(prompt(0, "Fix"), false)); // replaced in the editor
+    QVERIFY(cards.resultShown());
+    QCOMPARE(cards.resultSymbol(), QStringLiteral("checkmark.circle.fill"));
+    QVERIFY(cards.resultTitle().startsWith(QStringLiteral("Replaced in ")));
+    QVERIFY(cards.resultTitle() != QStringLiteral("Replaced in your app"));
+    QVERIFY(cards.offersUndo() && !cards.offersReplace() && !cards.offersUseAsInput());
+    QCOMPARE(cards.savedText(), QStringLiteral("~5m saved"));
+
+    QSignalSpy changed(&cards, &CardsController::resultChanged);
+    cards.undo();
+    QTRY_VERIFY(cards.offersReplace() && !cards.offersUndo());
+    cards.replace();
+    QTRY_VERIFY(cards.offersUndo() && !cards.offersReplace());
+    QVERIFY(changed.size() >= 2);
+    cards.closeResult();
+    QVERIFY(!cards.resultShown() && !m_model->hasOutcome());
+
+    // From an application without a name, and worth no time.
+    const AppHandle nameless{12, 1002, QString(), QStringLiteral("untitled")};
+    m_fake.accessibility.byPid[nameless.pid].selectedText = kSelection;
+    m_fake.windows.switchTo(nameless);
+    m_runner.answer = QStringLiteral("**Bold** answer");
+    m_runner.seconds = 0;
+    runTask(m_model->run(prompt(0, "Fix"), false));
+    QCOMPARE(cards.resultTitle(), QStringLiteral("Replaced in your app"));
+    QCOMPARE(cards.savedText(), QString());
+    QCOMPARE(cards.resultText(), QStringLiteral("<b>Bold</b> answer"));
+}
+
+void TestAppModel::cardsCopyRichAndPlain()
+{
+    CardsController cards({*m_model, m_fake.clipboard, {}});
+    m_runner.answer = QStringLiteral("## Title\n- *one*");
+    runTask(m_model->run(prompt(0, "Fix"), false));
+    QCOMPARE(cards.copyLabel(), QStringLiteral("Copy"));
+    cards.copy();
+    QTRY_COMPARE(m_fake.clipboard.content.formats.size(), 3);
+    QStringList types;
+    for (const auto &[type, bytes] : m_fake.clipboard.content.formats)
+        types.append(type);
+    QCOMPARE(types, (QStringList{"text/html", "text/rtf", "text/plain"}));
+    QCOMPARE(m_fake.clipboard.content.formats.last().second, QByteArray("Title\n• one"));
+    QVERIFY(cards.copied());
+    QCOMPARE(cards.copyLabel(), QStringLiteral("Copied"));
+    QCOMPARE(cards.copySymbol(), QStringLiteral("checkmark"));
+
+    // A second click within 1.4 s keeps "Copied" until 1.4 s after the first.
+    QElapsedTimer clock;
+    clock.start();
+    QTest::qWait(700);
+    cards.copy();
+    QTRY_VERIFY_WITH_TIMEOUT(!cards.copied(), 3000);
+    QVERIFY2(clock.elapsed() < 1400 + 500, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(cards.copyLabel(), QStringLiteral("Copy"));
+}
+
+void TestAppModel::cardsNotice()
+{
+    int opened = 0;
+    CardsController cards({*m_model, m_fake.clipboard, [&opened] { ++opened; }});
+    QVERIFY(!cards.noticeShown());
+    const struct
+    {
+        Notice notice;
+        QString symbol;
+        bool ownKey;
+    } cases[] = {
+        {Notice::info(QStringLiteral("i")), QStringLiteral("info.circle"), false},
+        {Notice::error(QStringLiteral("e")), QStringLiteral("exclamationmark.triangle.fill"), false},
+        {Notice::limit(QStringLiteral("l")), QStringLiteral("hourglass"), true},
+    };
+    for (const auto &c : cases) {
+        m_model->setNotice(c.notice);
+        QVERIFY(cards.noticeShown());
+        QCOMPARE(cards.noticeText(), c.notice.text);
+        QCOMPARE(cards.noticeSymbol(), c.symbol);
+        QCOMPARE(cards.noticeOffersOwnKey(), c.ownKey);
+        cards.closeNotice();
+        QVERIFY(!cards.noticeShown());
+        QCOMPARE(m_model->notice(), Notice());
+    }
+    cards.addOwnKey();
+    QCOMPARE(opened, 1);
+}
+
+void TestAppModel::cardsScratchPad()
+{
+    CardsController cards({*m_model, m_fake.clipboard, {}});
+    QCOMPARE(cards.scratchSymbol(), QStringLiteral("chevron.up"));
+    cards.toggleScratch();
+    QVERIFY(m_model->scratchOpen());
+    QCOMPARE(cards.scratchSymbol(), QStringLiteral("chevron.down"));
+    QVERIFY(cards.scratchPlaceholderShown());
+    m_model->setScratchText(QStringLiteral("x"));
+    QVERIFY(!cards.scratchPlaceholderShown());
+
+    // A run on the pad's text offers "Use as input", never "Replace" or "Undo".
+    m_model->setScratchText(QStringLiteral("typed text"));
+    runTask(m_model->run(prompt(0, "Fix"), false));
+    QVERIFY(cards.offersUseAsInput() && !cards.offersReplace() && !cards.offersUndo());
+    QCOMPARE(cards.resultTitle(), QStringLiteral("Fix"));
+    QCOMPARE(cards.resultSymbol(), QStringLiteral("text.alignleft"));
+    cards.useAsInput();
+    QVERIFY(!cards.resultShown());
+    QCOMPARE(m_model->scratchText(), QStringLiteral("Rewritten."));
+    m_model->setScratchText(QString());
+    QVERIFY(cards.scratchPlaceholderShown());
+    cards.toggleScratch();
+    QVERIFY(!m_model->scratchOpen());
 }
 
 void TestAppModel::resetDropsTheAccountsResult()

@@ -6,13 +6,8 @@ import Scrivlo.Ui
 
 // The sidebar panel's first view of the model: who is signed in, the prompts with their hot keys, the
 // notice and the last result.
-Rectangle {
+PanelBackground {
     id: root
-
-    color: root.palette.window
-    radius: 12
-    border.width: 1
-    border.color: Qt.rgba(root.palette.windowText.r, root.palette.windowText.g, root.palette.windowText.b, 0.12)
 
     ColumnLayout {
         anchors.fill: parent
@@ -28,34 +23,31 @@ Rectangle {
                 font.weight: Font.DemiBold
                 Layout.fillWidth: true
             }
-            ToolButton {
-                text: "\u2715"
+            IconButton {
+                symbol: "xmark"
+                help: SidebarController.hideLabel
                 onClicked: SidebarController.hide()
-                Accessible.name: SidebarController.hideLabel
-                ToolTip.text: SidebarController.hideLabel
-                ToolTip.visible: hovered
             }
         }
 
         Label {
-            text: AuthService.signedIn ? AuthService.email : SidebarController.signInHint
+            visible: AuthService.signedIn
+            text: AuthService.email
             wrapMode: Text.Wrap
             opacity: 0.7
             Layout.fillWidth: true
         }
 
-        Label {
-            visible: AppModel.notice.kind !== NoticeKind.None
-            text: AppModel.notice.text
-            wrapMode: Text.Wrap
-            color: AppModel.notice.kind === NoticeKind.Info ? root.palette.windowText : "#c62828"
+        AuthView {
+            visible: !AuthService.signedIn
             Layout.fillWidth: true
-            Accessible.role: Accessible.AlertMessage
+            Layout.fillHeight: true
         }
 
         ListView {
             id: list
 
+            visible: AuthService.signedIn
             model: PromptFilterModel {
                 sourceModel: PromptListModel
                 search: AppModel.search
@@ -92,33 +84,15 @@ Rectangle {
             }
         }
 
-        ColumnLayout {
-            visible: AppModel.hasOutcome
-            spacing: 4
+        NoticeCard {
             Layout.fillWidth: true
-
-            Label {
-                text: AppModel.outcome.promptTitle
-                font.weight: Font.DemiBold
-                Layout.fillWidth: true
-            }
-            Label {
-                visible: text !== ""
-                text: AppModel.outcome.problem
-                wrapMode: Text.Wrap
-                Layout.fillWidth: true
-                Accessible.role: Accessible.AlertMessage
-                Accessible.name: text
-            }
-            Label {
-                text: AppModel.outcome.output
-                wrapMode: Text.Wrap
-                maximumLineCount: 8
-                elide: Text.ElideRight
-                Layout.fillWidth: true
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
+        }
+        ResultCard {
+            Layout.fillWidth: true
+        }
+        ScratchPad {
+            visible: AuthService.signedIn
+            Layout.fillWidth: true
         }
     }
 }
