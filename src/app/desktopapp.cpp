@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "desktop/panelview.h"
 #include "desktop/qmlforeign.h"
+#include "desktop/qrcode.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -54,9 +55,9 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
                 m_platform.accessibility(), m_platform.screens(), m_platform.primary()},
                services.settings)
     , m_sidebarView(PanelView::make(m_engine))
-    , m_sidebar({m_bridge, m_platform.screens(), services.prompts, services.settings, services.state,
-                 services.analytics},
-                m_sidebarView.get())
+    , m_sidebar(
+          {m_bridge, m_platform.screens(), services.prompts, services.settings, services.state, services.analytics},
+          m_sidebarView.get())
     , m_hud(m_bridge, m_platform.screens(),
             [this](HudController *) {
                 m_hudView.reset(PanelView::make(m_engine, Qt::WindowTransparentForInput));
@@ -68,10 +69,16 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
           [this](WindowManager::Kind kind, const std::optional<Prompt> &prompt) { return makeWindow(kind, prompt); })
     , m_settingsWindow(m_windows)
     , m_presenter(m_sidebar, m_hud)
-    , m_model({services.settings, services.auth, services.prompts, services.ai, m_bridge, services.analytics,
-               m_presenter})
+    , m_model(
+          {services.settings, services.auth, services.prompts, services.ai, m_bridge, services.analytics, m_presenter})
     , m_promptList(services.prompts, m_model)
     , m_hotkeys(m_platform.hotKeys())
+    , m_autostart(Config::appId(), QCoreApplication::applicationFilePath())
+    , m_generalPane(services.settings, m_autostart, m_accessibilitySetup)
+    , m_aiPane({services.settings, services.keychain, services.ai, services.usage, services.analytics})
+    , m_statsPane(services.usage)
+    , m_phonePane(services.auth, m_platform.clipboard())
+    , m_accountPane({services.auth, services.accounts, services.analytics})
 {
     connect(&m_sidebar, &SidebarController::tipDue, &m_model,
             [this](const QString &text) { m_model.setNotice(Notice::info(text)); });
@@ -83,6 +90,12 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
     const auto tell = [this](const QString &text) { m_model.setNotice(Notice::error(text)); };
     connect(&services.settings, &AppSettings::writeFailed, &m_model, tell);
     connect(&services.prompts, &PromptStore::cacheWriteFailed, &m_model, tell);
+
+    connect(&m_generalPane, &GeneralSettingsController::updateCheckRequested, this,
+            [this] { Log::detach(checkForUpdates(), "The update check", lcApp()); });
+    connect(&m_generalPane, &GeneralSettingsController::tourRequested, &m_windows, &WindowManager::openTour);
+    connect(&m_generalPane, &GeneralSettingsController::openUrlRequested, this,
+            [](const QUrl &url) { QDesktopServices::openUrl(url); });
 
     exposeToViews();
 
@@ -102,18 +115,34 @@ void DesktopApp::exposeToViews()
     SidebarController::setQmlInstance(&m_sidebar);
     HudController::setQmlInstance(&m_hud);
     SettingsWindowController::setQmlInstance(&m_settingsWindow);
+    GeneralSettingsController::setQmlInstance(&m_generalPane);
+    AiSettingsController::setQmlInstance(&m_aiPane);
+    StatsController::setQmlInstance(&m_statsPane);
+    PhoneSettingsController::setQmlInstance(&m_phonePane);
+    AccountSettingsController::setQmlInstance(&m_accountPane);
+    m_engine.addImageProvider(QStringLiteral("qr"), new QrImageProvider); // the engine owns it
     m_engine.addImportPath(QStringLiteral("qrc:/"));
 }
 
 QWindow *DesktopApp::makeWindow(WindowManager::Kind kind, const std::optional<Prompt> &prompt)
 {
-    // Placeholders until the settings, editor and tour views arrive.
+    if (kind == WindowManager::Kind::Settings) {
+        auto *view = new QQuickView(&m_engine, nullptr);
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->setSource(QUrl(QStringLiteral("qrc:/Scrivlo/Ui/settings/SettingsWindow.qml")));
+        view->resize(600, 560);
+        view->setMinimumSize(QSize(600, 560));
+        // What the window's views compiled and made goes with it.
+        connect(view, &QObject::destroyed, this, [this] {
+            m_engine.collectGarbage();
+            m_engine.trimComponentCache();
+        });
+        return view;
+    }
+    // Placeholders until the editor and tour views arrive.
     QVariantMap content;
     switch (kind) {
     case WindowManager::Kind::Settings:
-        content
-            = {{QStringLiteral("heading"), QStringLiteral("Settings")},
-               {QStringLiteral("detail"), QStringLiteral("Change settings from a terminal for now: scrivlo settings")}};
         break;
     case WindowManager::Kind::Editor:
         content = {{QStringLiteral("heading"), prompt ? prompt->title : QStringLiteral("New Prompt")},
@@ -292,8 +321,13 @@ QCoro::Task<> DesktopApp::accountChanged()
 
 QJsonObject DesktopApp::handleLaunch(const QStringList &arguments)
 {
+    const auto settings = std::find_if(arguments.begin(), arguments.end(),
+                                       [](const QString &arg) { return arg.startsWith(u"--settings"); });
     if (arguments.contains(QStringLiteral("--account-changed")))
         Log::detach(accountChanged(), "Taking up the changed account", lcApp());
+    else if (settings != arguments.end())
+        m_settingsWindow.open(SettingsWindowController::fromRawValue(settings->section(u'=', 1))
+                                  .value_or(SettingsWindowController::Tab::General));
     else if (!arguments.contains(QStringLiteral("--status")))
         m_sidebar.show(m_services.settings.showInTaskbar() ? QStringLiteral("dock") : QStringLiteral("reopen"));
     return state();

@@ -1,0 +1,81 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Scrivlo.App
+import Scrivlo.Ui
+
+// The settings window: five tabs whose selection follows SettingsWindowController.tab both ways. Each pane
+// hears when it is shown, so that it reads the current state afresh.
+Pane {
+    id: root
+
+    implicitWidth: 600
+    implicitHeight: 560
+    padding: 0
+
+    readonly property var panes: [general, aiModel, stats, phone, account]
+
+    function showCurrent() {
+        const pane = root.panes[SettingsWindowController.tab];
+        if (pane)
+            pane.shown();
+    }
+
+    Component.onCompleted: root.showCurrent()
+
+    Connections {
+        target: SettingsWindowController
+        function onTabChanged() {
+            root.showCurrent();
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        TabBar {
+            id: tabs
+            Layout.fillWidth: true
+            currentIndex: SettingsWindowController.tab
+            onCurrentIndexChanged: SettingsWindowController.tab = currentIndex
+
+            Repeater {
+                model: [
+                    { label: "General", symbol: "gearshape" },
+                    { label: "AI Model", symbol: "cpu" },
+                    { label: "Stats", symbol: "chart.bar.xaxis" },
+                    { label: "Phone", symbol: "iphone" },
+                    { label: "Account", symbol: "person.crop.circle" }
+                ]
+                delegate: SettingsTab {
+                    required property var modelData
+                    label: modelData.label
+                    symbol: modelData.symbol
+                }
+            }
+        }
+
+        StackLayout {
+            currentIndex: tabs.currentIndex
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            GeneralPane {
+                id: general
+            }
+            AiModelPane {
+                id: aiModel
+            }
+            StatsPane {
+                id: stats
+            }
+            PhonePane {
+                id: phone
+            }
+            AccountPane {
+                id: account
+            }
+        }
+    }
+}

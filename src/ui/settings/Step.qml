@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// A numbered step: the number, a title (rich text for its bold parts) and an optional detail line.
+RowLayout {
+    id: root
+
+    property int number
+    property string title
+    property string detail
+    property bool circled: false
+
+    spacing: 8
+    Layout.fillWidth: true
+
+    Rectangle {
+        visible: root.circled
+        implicitWidth: 18
+        implicitHeight: 18
+        radius: 9
+        color: Qt.rgba(root.palette.windowText.r, root.palette.windowText.g, root.palette.windowText.b, 0.15)
+        Layout.alignment: Qt.AlignTop
+        Label {
+            anchors.centerIn: parent
+            text: root.number
+            font.pixelSize: 11
+            font.weight: Font.Bold
+        }
+    }
+    Label {
+        visible: !root.circled
+        text: root.number + "."
+        opacity: 0.7
+        Layout.alignment: Qt.AlignTop
+    }
+    ColumnLayout {
+        spacing: 1
+        Layout.fillWidth: true
+        Label {
+            text: root.title
+            textFormat: Text.StyledText
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        Caption {
+            visible: root.detail !== ""
+            text: root.detail
+        }
+    }
+}
