@@ -6,6 +6,7 @@
 #include "desktop/panelview.h"
 #include "desktop/qmlforeign.h"
 #include "desktop/qrcode.h"
+#include "desktop/theme.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -61,6 +62,8 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
     , m_hud(m_bridge, m_platform.screens(),
             [this](HudController *) {
                 m_hudView.reset(PanelView::make(m_engine, Qt::WindowTransparentForInput));
+                if (Theme::instance().translucent())
+                    m_platform.look().blurBehind(m_hudView.get());
                 m_hudView->setSource(kViews.resolved(QUrl(QStringLiteral("Hud.qml"))));
                 return m_hudView.get();
             })
@@ -98,6 +101,7 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
             [](const QUrl &url) { QDesktopServices::openUrl(url); });
 
     exposeToViews();
+    followDesktopLook();
 
     m_sidebarView->setSource(kViews.resolved(QUrl(QStringLiteral("Sidebar.qml"))));
 }
@@ -122,6 +126,26 @@ void DesktopApp::exposeToViews()
     AccountSettingsController::setQmlInstance(&m_accountPane);
     m_engine.addImageProvider(QStringLiteral("qr"), new QrImageProvider); // the engine owns it
     m_engine.addImportPath(QStringLiteral("qrc:/"));
+}
+
+void DesktopApp::followDesktopLook()
+{
+    DesktopLook &look = m_platform.look();
+    // SCRIVLO_COLOR_SCHEME=light|dark overrides the desktop, for screenshots and for desktops that say nothing.
+    const QByteArray forced = qgetenv("SCRIVLO_COLOR_SCHEME");
+    const auto apply = [&look, forced] {
+        Theme::Scheme scheme = Theme::Scheme::System;
+        if (forced == "dark" || (forced.isEmpty() && look.colorScheme() == DesktopLook::Scheme::Dark))
+            scheme = Theme::Scheme::Dark;
+        else if (forced == "light" || (forced.isEmpty() && look.colorScheme() == DesktopLook::Scheme::Light))
+            scheme = Theme::Scheme::Light;
+        Theme::instance().applyScheme(scheme);
+    };
+    apply();
+    connect(&look, &DesktopLook::changed, this, apply);
+    Theme::instance().setTranslucent(look.compositing());
+    if (look.compositing())
+        look.blurBehind(m_sidebarView.get());
 }
 
 QWindow *DesktopApp::makeWindow(WindowManager::Kind kind, const std::optional<Prompt> &prompt)

@@ -55,6 +55,8 @@ private:
     // start, and the prompts kept fresh from then on.
     [[nodiscard]] QCoro::Task<> didSignIn();
     void exposeToViews();
+    // Light or dark as the desktop prefers, translucent panels where a compositor blends them.
+    void followDesktopLook();
     void showUpdate(const QString &text, const std::optional<UpdateInfo> &update);
     void applyPresence();
     [[nodiscard]] QWindow *makeWindow(WindowManager::Kind kind, const std::optional<Prompt> &prompt);

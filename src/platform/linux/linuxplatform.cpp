@@ -1,6 +1,7 @@
 #include "platform/linux/linuxplatform.h"
 
 #include "platform/linux/atspireader.h"
+#include "platform/linux/linuxlook.h"
 #include "platform/linux/x11clipboard.h"
 #include "platform/linux/x11connection.h"
 #include "platform/linux/x11desktop.h"
@@ -15,6 +16,7 @@ struct LinuxPlatform::Parts
     AtspiReader accessibility;
     X11Clipboard clipboard{x11, desktop};
     QtScreens screens;
+    LinuxLook look{x11};
 };
 
 LinuxPlatform::LinuxPlatform()
@@ -66,4 +68,9 @@ PrimarySelection &LinuxPlatform::primary()
 HotKeyGrabber &LinuxPlatform::hotKeys()
 {
     return d->grabber;
+}
+
+DesktopLook &LinuxPlatform::look()
+{
+    return d->look;
 }

@@ -3,6 +3,7 @@
 #include "platform/accessibilityreader.h"
 #include "platform/activewindowtracker.h"
 #include "platform/clipboardaccess.h"
+#include "platform/desktoplook.h"
 #include "platform/hotkeygrabber.h"
 #include "platform/inputinjector.h"
 #include "platform/modifierstate.h"
@@ -33,6 +34,7 @@ public:
     [[nodiscard]] Screens &screens();
     [[nodiscard]] PrimarySelection &primary();
     [[nodiscard]] HotKeyGrabber &hotKeys();
+    [[nodiscard]] DesktopLook &look();
 
 private:
     struct Parts;

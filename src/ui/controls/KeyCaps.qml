@@ -1,16 +1,16 @@
 import QtQuick
+import Scrivlo.App
 
-// One key-cap label, such as "Ctrl Alt Space".
+// One key-cap label, such as "Ctrl Alt Space": 11 pt medium on the text colour at 7 %.
 Rectangle {
     id: root
 
     property alias keys: label.text
-    property color primary: palette.windowText
 
     implicitWidth: label.implicitWidth + 12
     implicitHeight: label.implicitHeight + 4
     radius: 5
-    color: Qt.rgba(primary.r, primary.g, primary.b, 0.07)
+    color: Theme.primaryAt(0.07)
 
     Accessible.role: Accessible.StaticText
     Accessible.name: label.text
@@ -18,8 +18,8 @@ Rectangle {
     Text {
         id: label
         anchors.centerIn: parent
-        font.pixelSize: 11
+        font.pointSize: 11
         font.weight: Font.Medium
-        color: root.primary
+        color: Theme.primary
     }
 }

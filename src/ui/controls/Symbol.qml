@@ -1,20 +1,14 @@
 import QtQuick
+import Scrivlo.App
 
-// A symbol by its stored name ("checkmark.circle.fill", "sparkles", …), drawn as a glyph until the icon set
-// arrives; names without a glyph of their own show a sparkle.
-Text {
-    property string name
+// A symbol by its stored name ("doc.on.doc", "sparkles", …), drawn from the desktop's icon theme or the
+// bundled Lucide set (the one table is in desktop/symbols.cpp). `size` is the side in points; the colour
+// follows the palette's text colour unless set.
+SymbolIcon {
+    property real size: 13
 
-    readonly property var glyphs: ({
-        "checkmark.circle.fill": "\u2714",
-        "exclamationmark.circle": "\u26a0",
-        "hourglass": "\u231b",
-        "sparkles": "\u2726"
-    })
-
-    text: glyphs[name] !== undefined ? glyphs[name] : "\u2726"
-    font.pixelSize: 13
-    font.weight: Font.DemiBold
-    color: palette.windowText
+    width: size
+    height: size
+    color: Theme.primary
     Accessible.ignored: true
 }

@@ -16,7 +16,7 @@ SettingsSection {
             text: GeneralSettingsController.version
             opacity: 0.7
         }
-        Button {
+        SoftButton {
             text: "Check for updates"
             onClicked: GeneralSettingsController.checkForUpdates()
         }
@@ -26,7 +26,7 @@ SettingsSection {
         checked: AppSettings.automaticallyChecksForUpdates
         onToggled: on => AppSettings.automaticallyChecksForUpdates = on
     }
-    Button {
+    SoftButton {
         text: "Take the tour"
         onClicked: GeneralSettingsController.takeTour()
     }

@@ -27,7 +27,7 @@ SettingsSection {
                 color: "#2e9e4f"
             }
         }
-        Button {
+        SoftButton {
             visible: !AppModel.accessibilityOk
             text: "Allow…"
             onClicked: GeneralSettingsController.openAccessibilitySettings()
@@ -42,7 +42,7 @@ SettingsSection {
     Caption {
         text: GeneralSettingsController.busStatus
     }
-    Button {
+    SoftButton {
         visible: GeneralSettingsController.canOpenAccessibilitySettings
         text: "Open Settings…"
         onClicked: GeneralSettingsController.openAccessibilitySettings()

@@ -23,13 +23,13 @@ PaneScroll {
             implicitWidth: 48
             implicitHeight: 48
             radius: 24
-            color: root.palette.highlight
+            color: Theme.primary
             Label {
                 anchors.centerIn: parent
                 text: AuthService.initials
                 font.pixelSize: 17
                 font.weight: Font.DemiBold
-                color: root.palette.window
+                color: Theme.background
             }
         }
         ColumnLayout {
@@ -54,14 +54,14 @@ PaneScroll {
             Label {
                 text: "Name"
             }
-            TextField {
+            Field {
+                label: "Name"
                 text: AccountSettingsController.nameDraft
                 Layout.fillWidth: true
-                Accessible.name: "Name"
                 onTextEdited: AccountSettingsController.nameDraft = text
                 onAccepted: AccountSettingsController.saveName()
             }
-            Button {
+            PrimaryButton {
                 text: "Save"
                 enabled: AccountSettingsController.canSave
                 onClicked: AccountSettingsController.saveName()
@@ -73,13 +73,13 @@ PaneScroll {
         visible: AuthService.signedIn
 
         RowLayout {
-            Button {
+            SoftButton {
                 text: "Send password reset email"
                 onClicked: AccountSettingsController.sendPasswordReset()
             }
             Button {
                 text: "Sign out"
-                palette.buttonText: "#d0342c"
+                palette.buttonText: Theme.red
                 onClicked: AccountSettingsController.signOut()
             }
         }
@@ -95,7 +95,7 @@ PaneScroll {
         Button {
             text: "Delete account…"
             enabled: !AccountSettingsController.busy
-            palette.buttonText: "#d0342c"
+            palette.buttonText: Theme.red
             onClicked: AccountSettingsController.confirmDelete = true
         }
         Caption {

@@ -9,17 +9,16 @@ SettingsSection {
     title: "API key"
 
     RowLayout {
-        TextField {
-            id: keyField
-            echoMode: TextInput.Password
+        Field {
+            label: "API key"
+            secret: true
             text: AiSettingsController.keyDraft
             placeholderText: AiSettingsController.keyPlaceholder
             Layout.fillWidth: true
-            Accessible.name: "API key"
             onTextEdited: AiSettingsController.keyDraft = text
             onAccepted: AiSettingsController.saveKey()
         }
-        Button {
+        PrimaryButton {
             text: "Save"
             enabled: AiSettingsController.canSaveKey
             onClicked: AiSettingsController.saveKey()
@@ -29,7 +28,7 @@ SettingsSection {
         visible: AiSettingsController.hasKey
         Symbol {
             name: "lock.fill"
-            font.pixelSize: 11
+            size: 11
             opacity: 0.7
         }
         Caption {
@@ -38,7 +37,7 @@ SettingsSection {
         Button {
             text: "Remove"
             flat: true
-            palette.buttonText: "#d0342c"
+            palette.buttonText: Theme.red
             onClicked: AiSettingsController.removeKey()
         }
     }
@@ -51,7 +50,7 @@ SettingsSection {
     Label {
         visible: AiSettingsController.error !== ""
         text: AiSettingsController.error
-        color: "#d0342c"
+        color: Theme.red
         font.pixelSize: 11
         wrapMode: Text.Wrap
         Layout.fillWidth: true

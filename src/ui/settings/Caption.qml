@@ -1,11 +1,12 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Scrivlo.App
 
 // Secondary text under a control: small, dimmed, wrapped.
 Label {
     font.pixelSize: 11
-    opacity: 0.7
+    color: Theme.secondary
     wrapMode: Text.Wrap
     Layout.fillWidth: true
 }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Scrivlo.App
+import Scrivlo.Ui
 
 // The confirmation before the account is deleted; "Cancel" only closes it.
 Dialog {
@@ -26,13 +27,13 @@ Dialog {
         Item {
             Layout.fillWidth: true
         }
-        Button {
+        SoftButton {
             text: "Cancel"
             onClicked: root.close()
         }
         Button {
             text: "Delete account"
-            palette.buttonText: "#d0342c"
+            palette.buttonText: Theme.red
             onClicked: AccountSettingsController.deleteAccount()
         }
         Item {

@@ -15,11 +15,11 @@ SettingsSection {
             Label {
                 text: "Base URL"
             }
-            TextField {
+            Field {
+                label: "Base URL"
                 text: AppSettings.customBaseUrl
                 placeholderText: AiSettingsController.baseUrlPlaceholder
                 Layout.fillWidth: true
-                Accessible.name: "Base URL"
                 onTextEdited: AppSettings.customBaseUrl = text
             }
         }
@@ -31,21 +31,19 @@ SettingsSection {
         Label {
             text: "Model"
         }
-        TextField {
+        Field {
+            label: "Model"
             text: AiSettingsController.modelDraft
             placeholderText: AiSettingsController.modelPlaceholder
             Layout.fillWidth: true
-            Accessible.name: "Model"
             onTextEdited: AiSettingsController.modelDraft = text
             onAccepted: AiSettingsController.modelDraft = text
         }
-        ToolButton {
+        IconButton {
             id: suggestions
             visible: AiSettingsController.suggestedModels.length > 0
-            text: "\u2195"
-            Accessible.name: "Suggested models"
-            ToolTip.text: "Suggested models"
-            ToolTip.visible: hovered
+            symbol: "chevron.up.chevron.down"
+            help: "Suggested models"
             onClicked: menu.open()
 
             Menu {
@@ -64,7 +62,7 @@ SettingsSection {
     }
     RowLayout {
         spacing: 10
-        Button {
+        SoftButton {
             text: "Test connection"
             enabled: AiSettingsController.canTest
             onClicked: AiSettingsController.testConnection()
@@ -90,7 +88,7 @@ SettingsSection {
         Label {
             visible: AiSettingsController.testState === AiSettingsController.Failed
             text: AiSettingsController.testMessage
-            color: "#d0342c"
+            color: Theme.red
             font.pixelSize: 11
             wrapMode: Text.Wrap
             maximumLineCount: 3

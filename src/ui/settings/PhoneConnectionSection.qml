@@ -16,7 +16,7 @@ SettingsSection {
         spacing: 10
         Symbol {
             name: root.connected ? "checkmark.circle.fill" : "iphone.slash"
-            font.pixelSize: 20
+            size: 20
             color: root.connected ? "#2e9e4f" : root.palette.windowText
             opacity: root.connected ? 1 : 0.6
         }
@@ -41,14 +41,14 @@ SettingsSection {
             visible: PhoneSettingsController.canTurnOff
             enabled: !PhoneSettingsController.busy
             text: "Turn off"
-            palette.buttonText: "#d0342c"
+            palette.buttonText: Theme.red
             onClicked: PhoneSettingsController.turnOff()
         }
     }
     Label {
         visible: PhoneSettingsController.error !== ""
         text: PhoneSettingsController.error
-        color: "#d0342c"
+        color: Theme.red
         font.pixelSize: 11
         wrapMode: Text.Wrap
         Layout.fillWidth: true

@@ -53,11 +53,11 @@ PaneScroll {
                     title: "Tap <b>Connect</b>"
                 }
                 RowLayout {
-                    Button {
+                    SoftButton {
                         text: PhoneSettingsController.copyText
                         onClicked: PhoneSettingsController.copyLink()
                     }
-                    Button {
+                    SoftButton {
                         text: "Open page"
                         onClicked: Qt.openUrlExternally(PhoneSettingsController.setupUrl)
                     }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Scrivlo.App
 
 // One group of a settings pane: an optional header over a softly tinted box holding the rows.
 ColumnLayout {
@@ -23,9 +24,9 @@ ColumnLayout {
         Layout.fillWidth: true
         implicitHeight: box.implicitHeight + 24
         radius: 8
-        color: Qt.rgba(root.palette.windowText.r, root.palette.windowText.g, root.palette.windowText.b, 0.04)
+        color: Theme.primaryAt(0.04)
         border.width: 1
-        border.color: Qt.rgba(root.palette.windowText.r, root.palette.windowText.g, root.palette.windowText.b, 0.08)
+        border.color: Theme.primaryAt(0.08)
 
         ColumnLayout {
             id: box

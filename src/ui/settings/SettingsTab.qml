@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Scrivlo.App
 import Scrivlo.Ui
 
 // One tab of the settings window: its symbol over its label, named by the label.
@@ -17,14 +18,14 @@ TabButton {
         spacing: 2
         Symbol {
             name: root.symbol
-            font.pixelSize: 16
-            color: root.checked ? root.palette.highlight : root.palette.windowText
+            size: 16
+            color: root.checked ? Theme.primary : Theme.secondary
             Layout.alignment: Qt.AlignHCenter
         }
         Label {
             text: root.label
             font.pixelSize: 11
-            color: root.checked ? root.palette.highlight : root.palette.windowText
+            color: root.checked ? Theme.primary : Theme.secondary
             Layout.alignment: Qt.AlignHCenter
         }
     }

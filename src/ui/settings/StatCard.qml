@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Scrivlo.App
 import Scrivlo.Ui
 
 // One figure of the Stats pane: its last seven days large, its last thirty below.
@@ -15,7 +16,7 @@ Rectangle {
     Layout.fillWidth: true
     implicitHeight: column.implicitHeight + 28
     radius: 12
-    color: Qt.rgba(root.palette.windowText.r, root.palette.windowText.g, root.palette.windowText.b, 0.04)
+    color: Theme.primaryAt(0.04)
     Accessible.role: Accessible.StaticText
     Accessible.name: root.title + ": " + root.week + " in the last 7 days, " + root.month + " in the last 30 days"
 
@@ -30,7 +31,7 @@ Rectangle {
             opacity: 0.7
             Symbol {
                 name: root.symbol
-                font.pixelSize: 12
+                size: 12
             }
             Label {
                 text: root.title

@@ -12,7 +12,7 @@ Item {
     readonly property int axisHeight: 16
     readonly property real plotHeight: height - axisHeight
     readonly property real slot: width / Math.max(1, bars.count)
-    readonly property color ink: root.palette.windowText
+    readonly property color ink: Theme.primary
 
     Accessible.role: Accessible.Chart
     Accessible.name: "Last 30 days"
@@ -60,7 +60,7 @@ Item {
                 height: Math.max(day.fraction > 0 ? 2 : 0, day.fraction * (root.plotHeight - 14))
                 y: root.plotHeight - height
                 radius: 3
-                color: Qt.rgba(root.palette.highlight.r, root.palette.highlight.g, root.palette.highlight.b, 0.85)
+                color: Theme.primaryAt(0.85)
             }
             Label {
                 visible: day.axisLabel !== ""

@@ -38,7 +38,7 @@ PaneScroll {
         Layout.fillWidth: true
         implicitHeight: chartColumn.implicitHeight + 32
         radius: 12
-        color: Qt.rgba(root.palette.windowText.r, root.palette.windowText.g, root.palette.windowText.b, 0.04)
+        color: Theme.primaryAt(0.04)
 
         ColumnLayout {
             id: chartColumn
@@ -92,7 +92,7 @@ PaneScroll {
             implicitWidth: 22
             implicitHeight: 22
         }
-        Button {
+        SoftButton {
             text: "Refresh"
             onClicked: StatsController.refresh()
         }

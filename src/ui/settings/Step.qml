@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Scrivlo.App
 
 // A numbered step: the number, a title (rich text for its bold parts) and an optional detail line.
 RowLayout {
@@ -19,7 +20,7 @@ RowLayout {
         implicitWidth: 18
         implicitHeight: 18
         radius: 9
-        color: Qt.rgba(root.palette.windowText.r, root.palette.windowText.g, root.palette.windowText.b, 0.15)
+        color: Theme.primaryAt(0.15)
         Layout.alignment: Qt.AlignTop
         Label {
             anchors.centerIn: parent
@@ -31,7 +32,7 @@ RowLayout {
     Label {
         visible: !root.circled
         text: root.number + "."
-        opacity: 0.7
+        color: Theme.secondary
         Layout.alignment: Qt.AlignTop
     }
     ColumnLayout {

@@ -17,9 +17,9 @@ Item {
         width: Math.min(360, row.implicitWidth + 32)
         height: row.implicitHeight + 22
         radius: height / 2
-        color: Qt.rgba(palette.window.r, palette.window.g, palette.window.b, 0.94)
+        color: Theme.panel
         border.width: 1
-        border.color: Qt.rgba(palette.windowText.r, palette.windowText.g, palette.windowText.b, 0.1)
+        border.color: Theme.primaryAt(0.1)
 
         Row {
             id: row
@@ -37,6 +37,7 @@ Item {
             Symbol {
                 visible: !HudController.spinning
                 name: HudController.symbol
+                size: 16
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
@@ -46,9 +47,9 @@ Item {
                 width: Math.min(implicitWidth, 360 - 32 - 25)
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
-                font.pixelSize: 13
-                font.weight: Font.Medium
-                color: palette.windowText
+                font.pointSize: 13
+                font.weight: Font.DemiBold
+                color: Theme.primary
                 anchors.verticalCenter: parent.verticalCenter
             }
         }

@@ -6,13 +6,8 @@ import Scrivlo.Ui
 
 // The sidebar panel's first view of the model: who is signed in, the prompts with their hot keys, the
 // notice and the last result.
-Rectangle {
+PanelBackground {
     id: root
-
-    color: root.palette.window
-    radius: 12
-    border.width: 1
-    border.color: Qt.rgba(root.palette.windowText.r, root.palette.windowText.g, root.palette.windowText.b, 0.12)
 
     ColumnLayout {
         anchors.fill: parent
@@ -28,12 +23,10 @@ Rectangle {
                 font.weight: Font.DemiBold
                 Layout.fillWidth: true
             }
-            ToolButton {
-                text: "\u2715"
+            IconButton {
+                symbol: "xmark"
+                help: SidebarController.hideLabel
                 onClicked: SidebarController.hide()
-                Accessible.name: SidebarController.hideLabel
-                ToolTip.text: SidebarController.hideLabel
-                ToolTip.visible: hovered
             }
         }
 

@@ -1,0 +1,11 @@
+import QtQuick
+import Scrivlo.App
+
+// The background of a floating panel (sidebar, heads-up display): translucent where a compositor blends
+// the window with what lies behind (KWin also blurs it), the opaque window colour on a plain X server.
+Rectangle {
+    radius: 12
+    color: Theme.panel
+    border.width: 1
+    border.color: Theme.primaryAt(0.12)
+}
