@@ -12,6 +12,23 @@ Pane {
     implicitWidth: 600
     implicitHeight: 560
     padding: 0
+    // The controls inside take their colours from here, so that they follow the theme's light or dark.
+    palette.window: Theme.background
+    palette.windowText: Theme.primary
+    palette.text: Theme.primary
+    palette.base: Theme.background
+    palette.button: Qt.tint(Theme.background, Theme.primaryAt(0.08))
+    palette.mid: Qt.tint(Theme.background, Theme.primaryAt(0.25))
+    palette.midlight: Qt.tint(Theme.background, Theme.primaryAt(0.12))
+    palette.dark: Qt.tint(Theme.background, Theme.primaryAt(0.45))
+    palette.light: Theme.background
+    palette.buttonText: Theme.primary
+    palette.placeholderText: Theme.tertiary
+    palette.toolTipBase: Theme.background
+    palette.toolTipText: Theme.primary
+    background: Rectangle {
+        color: Theme.background
+    }
 
     readonly property var panes: [general, aiModel, stats, phone, account]
 
