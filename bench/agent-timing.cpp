@@ -67,7 +67,8 @@ QList<double> hotKeyToPaste(ActiveWindowTracker &desktop, const SingleInstance &
         env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1")); // off the bus: the copy path
     editor.setProcessEnvironment(env);
     editor.start(QStringLiteral("l3afpad"), {path});
-    const auto editorActive = [&] { return desktop.activeWindow() && desktop.activeWindow()->pid == editor.processId(); };
+    const auto editorActive
+        = [&] { return desktop.activeWindow() && desktop.activeWindow()->pid == editor.processId(); };
     if (!QTest::qWaitFor(editorActive, 30000))
         return {};
     // l3afpad marks a changed text with "*" in its title: the first change after selecting is the paste.
@@ -125,6 +126,16 @@ int main(int argc, char **argv)
     keys(QStringLiteral("ctrl+alt+space"));
     QTest::qWait(1500);
     const double shownRss = megabytes(scrivlo.processId());
+    // The settings window on its heaviest tab, then closed as the user closes it (the window manager's
+    // close request, as the title bar's button sends it): what it costs must go with it.
+    QProcess::execute(kScrivlo, {QStringLiteral("--settings=stats")});
+    QTest::qWait(2500);
+    const double settingsRss = megabytes(scrivlo.processId());
+    QProcess::execute(QStringLiteral("wmctrl"), {QStringLiteral("-c"), QStringLiteral("Scrivlo Settings")});
+    QTest::qWait(2500);
+    const auto closed = agent.handOver({QStringLiteral("--status")});
+    const bool settingsClosed = closed && !(*closed)[QStringLiteral("settingsOpen")].toBool();
+    const double afterSettingsRss = megabytes(scrivlo.processId());
 
     const QList<double> viaAccessibility = hotKeyToPaste(desktop, agent, true, rounds);
     const QList<double> viaCopy = hotKeyToPaste(desktop, agent, false, rounds);
@@ -136,7 +147,8 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("Hot key to pasted answer (instant model, medians of %d, xdotool's own start included):\n", rounds);
-    std::printf("  through AT-SPI       %6.1f ms   (fixed waits on this path: 60 ms settle)\n", median(viaAccessibility));
+    std::printf("  through AT-SPI       %6.1f ms   (fixed waits on this path: 60 ms settle)\n",
+                median(viaAccessibility));
     std::printf("  through copy         %6.1f ms   (fixed waits: 60 ms settle before the copy and the paste each,\n"
                 "                                  the clipboard polled every 25 ms)\n",
                 median(viaCopy));
@@ -144,5 +156,8 @@ int main(int argc, char **argv)
     std::printf("Resident memory at rest (goal under 60 MiB; CopyQ is reported at about 28 MiB, Flameshot 49 MB):\n");
     std::printf("  after start, sidebar never shown   %5.1f MiB\n", hiddenRss);
     std::printf("  after the sidebar was shown once   %5.1f MiB\n", shownRss);
+    std::printf("  settings window open on Stats      %5.1f MiB\n", settingsRss);
+    std::printf("  after it was closed%s   %5.1f MiB   (goal within 5 MiB of %.1f)\n",
+                settingsClosed ? "             " : " (still open!)", afterSettingsRss, shownRss);
     return 0;
 }

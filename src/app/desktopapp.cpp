@@ -18,8 +18,10 @@
 #include <QPushButton>
 #include <QQuickItem>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <cstdio>
+#include <malloc.h>
 
 namespace {
 
@@ -160,6 +162,9 @@ QWindow *DesktopApp::makeWindow(WindowManager::Kind kind, const std::optional<Pr
         connect(view, &QObject::destroyed, this, [this] {
             m_engine.collectGarbage();
             m_engine.trimComponentCache();
+            // Once the deferred deletions are done, the freed heap goes back to the system: the window is
+            // opened seldom, and its memory would otherwise stay with the agent for good.
+            QTimer::singleShot(500, this, [] { malloc_trim(0); });
         });
         return view;
     }
