@@ -208,6 +208,16 @@ int main(int argc, char **argv)
     keys(QStringLiteral("ctrl+alt+space"));
     QTest::qWait(1500);
     const double shownRss = megabytes(scrivlo.processId());
+    // The settings window on its heaviest tab, then closed as the user closes it (the window manager's
+    // close request, as the title bar's button sends it): what it costs must go with it.
+    QProcess::execute(kScrivlo, {QStringLiteral("--settings=stats")});
+    QTest::qWait(2500);
+    const double settingsRss = megabytes(scrivlo.processId());
+    QProcess::execute(QStringLiteral("wmctrl"), {QStringLiteral("-c"), QStringLiteral("Scrivlo Settings")});
+    QTest::qWait(2500);
+    const auto closed = agent.handOver({QStringLiteral("--status")});
+    const bool settingsClosed = closed && !(*closed)[QStringLiteral("settingsOpen")].toBool();
+    const double afterSettingsRss = megabytes(scrivlo.processId());
 
     SidebarProbe probe;
     keys(QStringLiteral("ctrl+alt+space"));
@@ -242,5 +252,8 @@ int main(int argc, char **argv)
     std::printf("Resident memory at rest (goal under 60 MiB; CopyQ is reported at about 28 MiB, Flameshot 49 MB):\n");
     std::printf("  after start, sidebar never shown   %5.1f MiB\n", hiddenRss);
     std::printf("  after the sidebar was shown once   %5.1f MiB\n", shownRss);
+    std::printf("  settings window open on Stats      %5.1f MiB\n", settingsRss);
+    std::printf("  after it was closed%s   %5.1f MiB   (goal within 5 MiB of %.1f)\n",
+                settingsClosed ? "             " : " (still open!)", afterSettingsRss, shownRss);
     return 0;
 }

@@ -59,8 +59,7 @@ void connect(ServerContext &context, const httplib::Request &request, httplib::R
         auto account = context.db.prepare("SELECT 1 FROM accounts WHERE uid = ? AND tokens_valid_after = ?");
         account.bind(1, uid).bind(2, validAfter);
         if (!account.step())
-            return sendPage(response, 400, "Scrivlo on your phone",
-                            form("<p>Email or password is incorrect.</p>"));
+            return sendPage(response, 400, "Scrivlo on your phone", form("<p>Email or password is incorrect.</p>"));
         context.db.prepare("INSERT INTO shortcut_keys (hash, uid, created_at) VALUES (?, ?, ?)")
             .bind(1, crypto::sha256Hex(key))
             .bind(2, uid)
@@ -74,7 +73,9 @@ void connect(ServerContext &context, const httplib::Request &request, httplib::R
                  + "</code></p><p>The shortcut sends a POST request to <code>" + escapeHtml(endpoint)
                  + "</code> with the header <code>Authorization: Bearer</code> and the key, and a JSON body with "
                    "<code>prompt</code> (the title of one of your prompts, such as Fix grammar) and "
-                   "<code>text</code> (the shared text). It runs on your 50 free runs a day.</p>");
+                   "<code>text</code> (the shared text). It runs on your 50 free runs a day.</p>"
+                   "<p>On Android, any app that sends web requests (HTTP Shortcuts, for example) can do the same: "
+                   "make it send that request with the key, and share text to it.</p>");
 }
 
 void runShortcut(ServerContext &context, Hosted &hosted, const httplib::Request &request, httplib::Response &response)

@@ -900,6 +900,7 @@ void TestServer::phoneLinkRunsPromptsWithItsKey()
     const auto start = connected->body.find("<code>") + 6;
     const std::string key = connected->body.substr(start, connected->body.find("</code>", start) - start);
     QCOMPARE(key.size(), size_t(43));
+    QVERIFY(connected->body.find("On Android, any app that sends web requests") != std::string::npos);
     JSON_COMPARE(m_server->call("GET", "/api/shortcut/key", nullptr, ann.idToken).body, json({{"exists", true}}));
 
     auto reply = m_server->call("POST", "/api/shortcut/run", {{"prompt", "fix GRAMMAR"}, {"text", "teh cat"}}, key);

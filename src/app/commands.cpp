@@ -110,6 +110,8 @@ QString help()
                            "  -h, --help       Show this help and exit.\n"
                            "  -v, --version    Show the version and exit.\n"
                            "  --verbose        Log what Scrivlo does to standard error (also QT_LOGGING_RULES).\n"
+                           "  --settings[=TAB] Open the settings window (of the running Scrivlo) on TAB:\n"
+                           "                   general, ai, stats, phone or account.\n"
                            "\n"
                            "Errors go to standard error. Exit status: 0 done, 1 failed, 2 wrong usage.\n");
     return text;

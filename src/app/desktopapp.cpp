@@ -6,6 +6,7 @@
 #include "desktop/panelview.h"
 #include "desktop/qmlforeign.h"
 #include "platform/linux/dbusapplication.h"
+#include "desktop/qrcode.h"
 #include "desktop/theme.h"
 
 #include <QApplication>
@@ -18,8 +19,10 @@
 #include <QPushButton>
 #include <QQuickItem>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <cstdio>
+#include <malloc.h>
 
 namespace {
 
@@ -78,6 +81,12 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
     , m_cards({m_model, m_platform.clipboard(), [this] { m_settingsWindow.open(SettingsWindowController::Tab::AI); }})
     , m_authView({services.auth, services.analytics, [this] { return didSignIn(); }})
     , m_hotkeys(m_platform.hotKeys())
+    , m_autostart(Config::appId(), QCoreApplication::applicationFilePath())
+    , m_generalPane(services.settings, m_autostart, m_accessibilitySetup)
+    , m_aiPane({services.settings, services.keychain, services.ai, services.usage, services.analytics})
+    , m_statsPane(services.usage)
+    , m_phonePane(services.auth, m_platform.clipboard())
+    , m_accountPane({services.auth, services.accounts, services.analytics})
 {
     connect(&m_sidebar, &SidebarController::tipDue, &m_model,
             [this](const QString &text) { m_model.setNotice(Notice::info(text)); });
@@ -89,6 +98,12 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
     const auto tell = [this](const QString &text) { m_model.setNotice(Notice::error(text)); };
     connect(&services.settings, &AppSettings::writeFailed, &m_model, tell);
     connect(&services.prompts, &PromptStore::cacheWriteFailed, &m_model, tell);
+
+    connect(&m_generalPane, &GeneralSettingsController::updateCheckRequested, this,
+            [this] { Log::detach(checkForUpdates(), "The update check", lcApp()); });
+    connect(&m_generalPane, &GeneralSettingsController::tourRequested, &m_windows, &WindowManager::openTour);
+    connect(&m_generalPane, &GeneralSettingsController::openUrlRequested, this,
+            [](const QUrl &url) { QDesktopServices::openUrl(url); });
 
     exposeToViews();
     followDesktopLook();
@@ -111,6 +126,12 @@ void DesktopApp::exposeToViews()
     SidebarController::setQmlInstance(&m_sidebar);
     HudController::setQmlInstance(&m_hud);
     SettingsWindowController::setQmlInstance(&m_settingsWindow);
+    GeneralSettingsController::setQmlInstance(&m_generalPane);
+    AiSettingsController::setQmlInstance(&m_aiPane);
+    StatsController::setQmlInstance(&m_statsPane);
+    PhoneSettingsController::setQmlInstance(&m_phonePane);
+    AccountSettingsController::setQmlInstance(&m_accountPane);
+    m_engine.addImageProvider(QStringLiteral("qr"), new QrImageProvider); // the engine owns it
     m_engine.addImportPath(QStringLiteral("qrc:/"));
 }
 
@@ -136,13 +157,26 @@ void DesktopApp::followDesktopLook()
 
 QWindow *DesktopApp::makeWindow(WindowManager::Kind kind, const std::optional<Prompt> &prompt)
 {
-    // Placeholders until the settings, editor and tour views arrive.
+    if (kind == WindowManager::Kind::Settings) {
+        auto *view = new QQuickView(&m_engine, nullptr);
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->setSource(QUrl(QStringLiteral("qrc:/Scrivlo/Ui/settings/SettingsWindow.qml")));
+        view->resize(600, 560);
+        view->setMinimumSize(QSize(600, 560));
+        // What the window's views compiled and made goes with it.
+        connect(view, &QObject::destroyed, this, [this] {
+            m_engine.collectGarbage();
+            m_engine.trimComponentCache();
+            // Once the deferred deletions are done, the freed heap goes back to the system: the window is
+            // opened seldom, and its memory would otherwise stay with the agent for good.
+            QTimer::singleShot(500, this, [] { malloc_trim(0); });
+        });
+        return view;
+    }
+    // Placeholders until the editor and tour views arrive.
     QVariantMap content;
     switch (kind) {
     case WindowManager::Kind::Settings:
-        content
-            = {{QStringLiteral("heading"), QStringLiteral("Settings")},
-               {QStringLiteral("detail"), QStringLiteral("Change settings from a terminal for now: scrivlo settings")}};
         break;
     case WindowManager::Kind::Editor:
         content = {{QStringLiteral("heading"), prompt ? prompt->title : QStringLiteral("New Prompt")},
@@ -359,8 +393,13 @@ QJsonObject DesktopApp::handleLaunch(const QStringList &arguments)
                       performAction(arguments[1], arguments.size() == 3 ? QVariant(arguments[2]) : QVariant()));
         return answer;
     }
+    const auto settings = std::find_if(arguments.begin(), arguments.end(),
+                                       [](const QString &arg) { return arg.startsWith(u"--settings"); });
     if (arguments.contains(QStringLiteral("--account-changed")))
         Log::detach(accountChanged(), "Taking up the changed account", lcApp());
+    else if (settings != arguments.end())
+        m_settingsWindow.open(SettingsWindowController::fromRawValue(settings->section(u'=', 1))
+                                  .value_or(SettingsWindowController::Tab::General));
     else if (!arguments.contains(QStringLiteral("--status")))
         m_sidebar.show(m_services.settings.showInTaskbar() ? QStringLiteral("dock") : QStringLiteral("reopen"));
     return state();

@@ -1,18 +1,25 @@
 #pragma once
 
 #include "core/updatechecker.h"
+#include "desktop/accountsettingscontroller.h"
+#include "desktop/aisettingscontroller.h"
 #include "desktop/appmodel.h"
 #include "desktop/authviewmodel.h"
 #include "desktop/cardscontroller.h"
 #include "desktop/desktoppresenter.h"
+#include "desktop/generalsettingscontroller.h"
 #include "desktop/hotkeys.h"
 #include "desktop/hudcontroller.h"
+#include "desktop/phonesettingscontroller.h"
 #include "desktop/promptlistmodel.h"
 #include "desktop/settingswindowcontroller.h"
 #include "desktop/sidebarcontroller.h"
+#include "desktop/statscontroller.h"
 #include "desktop/textbridge.h"
 #include "desktop/windowmanager.h"
+#include "platform/linux/linuxaccessibilitysetup.h"
 #include "platform/linux/linuxplatform.h"
+#include "platform/xdgautostartentry.h"
 
 #include <QJsonObject>
 #include <QQmlEngine>
@@ -78,6 +85,13 @@ private:
     CardsController m_cards;
     AuthViewModel m_authView;
     HotKeys m_hotkeys;
+    LinuxAccessibilitySetup m_accessibilitySetup;
+    XdgAutostartEntry m_autostart;
+    GeneralSettingsController m_generalPane;
+    AiSettingsController m_aiPane;
+    StatsController m_statsPane;
+    PhoneSettingsController m_phonePane;
+    AccountSettingsController m_accountPane;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<DBusApplication> m_dbus;

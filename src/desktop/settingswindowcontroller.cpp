@@ -28,3 +28,16 @@ QString SettingsWindowController::rawValue(Tab tab)
     // The enumerators' names, lower-cased.
     return QString::fromLatin1(QMetaEnum::fromType<Tab>().valueToKey(int(tab))).toLower();
 }
+
+std::optional<SettingsWindowController::Tab> SettingsWindowController::fromRawValue(const QString &raw)
+{
+    const QString name = raw.trimmed().toLower();
+    if (name == u"phone")
+        return Tab::IPhone;
+    const QMetaEnum tabs = QMetaEnum::fromType<Tab>();
+    for (int i = 0; i < tabs.keyCount(); ++i) {
+        if (name == QString::fromLatin1(tabs.key(i)).toLower())
+            return Tab(tabs.value(i));
+    }
+    return std::nullopt;
+}

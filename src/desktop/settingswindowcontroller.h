@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QtQmlIntegration/qqmlintegration.h>
 
+#include <optional>
+
 class WindowManager;
 
 // The settings window's state: which tab it shows. The tray's "Stats…" opens it on the Stats tab.
@@ -29,6 +31,8 @@ public:
 
     // The tab's stored name ("general", "ai", "stats", "iphone", "account"), as `scrivlo --status` reports it.
     [[nodiscard]] static QString rawValue(Tab tab);
+    // The tab of a stored name ("phone" too, as the tab is labelled on Linux), or nothing.
+    [[nodiscard]] static std::optional<Tab> fromRawValue(const QString &raw);
 
 Q_SIGNALS:
     void tabChanged();

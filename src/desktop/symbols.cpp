@@ -73,6 +73,7 @@ constexpr auto kTable = std::to_array<Entry>({
     {"magnifyingglass", "edit-find", "search"},
     {"megaphone", nullptr, "megaphone"},
     {"menubar.rectangle", nullptr, "app-window"},
+    {"number", nullptr, "hash"},
     {"pencil", "document-edit", "pencil"},
     {"pencil.line", nullptr, "pen-line"},
     {"person.2", nullptr, "users"},

@@ -93,6 +93,10 @@ void TestConfig::backendPointsEverythingAtOneServer()
              QStringLiteral("http://127.0.0.1:8787/identitytoolkit/v1/accounts:signUp"));
     QCOMPARE(Config::secureTokenUrl().toString(), QStringLiteral("http://127.0.0.1:8787/securetoken/v1/token"));
     QCOMPARE(Config::firestoreUrl().toString(), QStringLiteral("http://127.0.0.1:8787/firestore/v1/"));
+    // The server serves the phone's setup page, unless a help site is named.
+    QCOMPARE(Config::iphoneSetupUrl().toString(), QStringLiteral("http://127.0.0.1:8787/iphone"));
+    qputenv("SCRIVLO_HELP_URL", "http://127.0.0.1:9000/help");
+    QCOMPARE(Config::iphoneSetupUrl().toString(), QStringLiteral("http://127.0.0.1:9000/help/iphone"));
     // The AI providers are not part of a Scrivlo server.
     QCOMPARE(Config::openAiUrl().toString(), QStringLiteral("https://api.openai.com/v1"));
 }

@@ -51,6 +51,10 @@ public:
     }
 
     [[nodiscard]] bool isRunning() const { return m_started && m_agent.state() == QProcess::Running; }
+    [[nodiscard]] qint64 pid() const { return m_agent.processId(); }
+    // The agent's own folder, holding its config and data folders.
+    [[nodiscard]] QString home() const { return m_home.path(); }
+    [[nodiscard]] QString serverUrl() const { return m_server->baseUrl(); }
 
     // The exit status of `scrivlo ARGS` with the agent's environment.
     int cli(const QStringList &args, const QByteArray &input = {}) const
@@ -63,6 +67,18 @@ public:
         if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000))
             return -1;
         return process.exitCode();
+    }
+
+    // What `scrivlo ARGS` prints, with the agent's environment.
+    QString output(const QStringList &args) const
+    {
+        QProcess process;
+        process.setProcessEnvironment(m_env);
+        process.start(QStringLiteral(SCRIVLO_BINARY), args);
+        process.closeWriteChannel();
+        if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000))
+            return {};
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     }
 
     // The agent's state; asked with the event loop running, since the agent may be reading a clipboard the

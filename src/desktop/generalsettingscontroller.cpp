@@ -1,0 +1,132 @@
+#include "desktop/generalsettingscontroller.h"
+
+#include "core/appsettings.h"
+#include "core/config.h"
+#include "core/log.h"
+#include "platform/accessibilitysetup.h"
+#include "platform/loginitem.h"
+
+GeneralSettingsController::GeneralSettingsController(AppSettings &settings, LoginItem &loginItem,
+                                                     AccessibilitySetup &accessibility, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_loginItem(loginItem)
+    , m_accessibility(accessibility)
+    , m_launchAtLogin(loginItem.isEnabled())
+{
+    for (auto changed :
+         {&AppSettings::showEdgeTabChanged, &AppSettings::showTrayIconChanged, &AppSettings::showInTaskbarChanged})
+        connect(&settings, changed, this, &GeneralSettingsController::presenceChanged);
+}
+
+void GeneralSettingsController::reload()
+{
+    m_launchAtLogin = m_loginItem.isEnabled();
+    Q_EMIT launchAtLoginChanged();
+    Log::detach(readBus(), "Reading the accessibility bus status", lcDesktop());
+}
+
+QCoro::Task<> GeneralSettingsController::readBus()
+{
+    const bool on = co_await m_accessibility.busEnabled();
+    if (on != m_busOn) {
+        m_busOn = on;
+        Q_EMIT accessibilityBusOnChanged();
+    }
+}
+
+void GeneralSettingsController::setLaunchAtLogin(bool on)
+{
+    if (!m_loginItem.setEnabled(on))
+        qCInfo(lcDesktop) << "The desktop did not take the launch-at-login change";
+    m_launchAtLogin = m_loginItem.isEnabled();
+    Q_EMIT launchAtLoginChanged();
+}
+
+int GeneralSettingsController::presenceCount() const
+{
+    return int(m_settings.showEdgeTab()) + int(m_settings.showTrayIcon()) + int(m_settings.showInTaskbar());
+}
+
+bool GeneralSettingsController::onlyOneLeft() const
+{
+    return presenceCount() < 2;
+}
+
+bool GeneralSettingsController::edgeTabLocked() const
+{
+    return onlyOneLeft() && m_settings.showEdgeTab();
+}
+
+bool GeneralSettingsController::trayIconLocked() const
+{
+    return onlyOneLeft() && m_settings.showTrayIcon();
+}
+
+bool GeneralSettingsController::taskbarLocked() const
+{
+    return onlyOneLeft() && m_settings.showInTaskbar();
+}
+
+bool GeneralSettingsController::x11Session() const
+{
+    return m_accessibility.hasX11();
+}
+
+QString GeneralSettingsController::sessionStatus() const
+{
+    return x11Session() ? QStringLiteral("X11 display: available")
+                        : QStringLiteral("X11 display: missing. Log in to an X11 session, or start Scrivlo under "
+                                         "XWayland (QT_QPA_PLATFORM=xcb).");
+}
+
+QString GeneralSettingsController::busStatus() const
+{
+    return m_busOn ? QStringLiteral("Accessibility bus: on")
+                   : QStringLiteral("Accessibility bus: off. Without it Scrivlo copies the selection instead of "
+                                    "reading it.");
+}
+
+bool GeneralSettingsController::canOpenAccessibilitySettings() const
+{
+    return m_accessibility.settingsCommand().has_value();
+}
+
+QUrl GeneralSettingsController::accessibilityHelpUrl()
+{
+    return Config::supportUrl().resolved(QUrl(QStringLiteral("accessibility")));
+}
+
+void GeneralSettingsController::openAccessibilitySettings()
+{
+    m_accessibility.enableBus();
+    if (!m_accessibility.openSettings())
+        Q_EMIT openUrlRequested(accessibilityHelpUrl());
+    Log::detach(readBus(), "Reading the accessibility bus status", lcDesktop());
+}
+
+QString GeneralSettingsController::version()
+{
+    return Config::appVersion();
+}
+
+QUrl GeneralSettingsController::supportUrl()
+{
+    return Config::supportUrl();
+}
+
+QUrl GeneralSettingsController::privacyUrl()
+{
+    return Config::privacyUrl();
+}
+
+QUrl GeneralSettingsController::contactUrl()
+{
+    return QUrl(QStringLiteral("mailto:") + Config::supportEmail() + QStringLiteral("?subject=Scrivlo%20")
+                + QString::fromLatin1(QUrl::toPercentEncoding(Config::appVersion())));
+}
+
+QString GeneralSettingsController::contactText()
+{
+    return QStringLiteral("Contact support (") + Config::supportEmail() + u')';
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "desktop/qmlinstance.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QUrl>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+class AccessibilitySetup;
+class AppSettings;
+class LoginItem;
+
+// The General pane's rules and outside operations: the presence switches can never all be off (the last one
+// on is locked), launch at login follows the desktop's autostart entry, the accessibility block tells what
+// the text bridge needs and where the desktop's settings for it are, and the version block's links.
+class GeneralSettingsController : public QObject, public QmlInstance<GeneralSettingsController>
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY launchAtLoginChanged)
+    Q_PROPERTY(bool onlyOneLeft READ onlyOneLeft NOTIFY presenceChanged)
+    Q_PROPERTY(bool edgeTabLocked READ edgeTabLocked NOTIFY presenceChanged)
+    Q_PROPERTY(bool trayIconLocked READ trayIconLocked NOTIFY presenceChanged)
+    Q_PROPERTY(bool taskbarLocked READ taskbarLocked NOTIFY presenceChanged)
+    Q_PROPERTY(bool x11Session READ x11Session CONSTANT)
+    Q_PROPERTY(bool accessibilityBusOn READ accessibilityBusOn NOTIFY accessibilityBusOnChanged)
+    Q_PROPERTY(QString sessionStatus READ sessionStatus CONSTANT)
+    Q_PROPERTY(QString busStatus READ busStatus NOTIFY accessibilityBusOnChanged)
+    Q_PROPERTY(bool canOpenAccessibilitySettings READ canOpenAccessibilitySettings CONSTANT)
+    Q_PROPERTY(QUrl accessibilityHelpUrl READ accessibilityHelpUrl CONSTANT)
+    Q_PROPERTY(QString version READ version CONSTANT)
+    Q_PROPERTY(QUrl supportUrl READ supportUrl CONSTANT)
+    Q_PROPERTY(QUrl privacyUrl READ privacyUrl CONSTANT)
+    Q_PROPERTY(QUrl contactUrl READ contactUrl CONSTANT)
+    Q_PROPERTY(QString contactText READ contactText CONSTANT)
+
+public:
+    GeneralSettingsController(AppSettings &settings, LoginItem &loginItem, AccessibilitySetup &accessibility,
+                              QObject *parent = nullptr);
+
+    // The pane is shown: launch at login and the accessibility bus as the desktop reports them now.
+    Q_INVOKABLE void reload();
+
+    [[nodiscard]] bool launchAtLogin() const { return m_launchAtLogin; }
+    // Applied at once; when the desktop refuses, the value falls back to what it reports, and the change is
+    // announced either way so that a switch flipped by hand shows the truth again.
+    void setLaunchAtLogin(bool on);
+
+    [[nodiscard]] bool onlyOneLeft() const;
+    [[nodiscard]] bool edgeTabLocked() const;
+    [[nodiscard]] bool trayIconLocked() const;
+    [[nodiscard]] bool taskbarLocked() const;
+
+    [[nodiscard]] bool x11Session() const;
+    [[nodiscard]] bool accessibilityBusOn() const { return m_busOn; }
+    [[nodiscard]] QString sessionStatus() const;
+    [[nodiscard]] QString busStatus() const;
+    [[nodiscard]] bool canOpenAccessibilitySettings() const;
+    [[nodiscard]] static QUrl accessibilityHelpUrl();
+    // "Allow…" and "Open Settings…": turns the accessibility bus on and opens the desktop's settings, or
+    // the help page where the desktop has none Scrivlo knows.
+    Q_INVOKABLE void openAccessibilitySettings();
+
+    [[nodiscard]] static QString version();
+    [[nodiscard]] static QUrl supportUrl();
+    [[nodiscard]] static QUrl privacyUrl();
+    [[nodiscard]] static QUrl contactUrl();
+    [[nodiscard]] static QString contactText();
+
+    // "Check for updates" and "Take the tour": the app does them.
+    Q_INVOKABLE void checkForUpdates() { Q_EMIT updateCheckRequested(); }
+    Q_INVOKABLE void takeTour() { Q_EMIT tourRequested(); }
+
+Q_SIGNALS:
+    void launchAtLoginChanged();
+    void presenceChanged();
+    void accessibilityBusOnChanged();
+    void updateCheckRequested();
+    void tourRequested();
+    // A page to open in the browser (the accessibility help).
+    void openUrlRequested(const QUrl &url);
+
+private:
+    [[nodiscard]] int presenceCount() const;
+    [[nodiscard]] QCoro::Task<> readBus();
+
+    AppSettings &m_settings;
+    LoginItem &m_loginItem;
+    AccessibilitySetup &m_accessibility;
+    bool m_launchAtLogin = false;
+    bool m_busOn = false;
+};

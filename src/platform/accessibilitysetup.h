@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What the text bridge needs from the desktop, as the settings window shows it: an X11 display (a session
+// of its own or XWayland) for synthetic input and the active window, and the accessibility bus turned on for
+// reading selections; and the way to the desktop's own accessibility settings.
+class AccessibilitySetup
+{
+public:
+    // The program that opens a desktop's accessibility settings.
+    struct SettingsCommand
+    {
+        QString program;
+        QStringList arguments;
+        friend bool operator==(const SettingsCommand &, const SettingsCommand &) = default;
+    };
+
+    virtual ~AccessibilitySetup() = default;
+
+    [[nodiscard]] virtual bool hasX11() const = 0;
+    // Whether the accessibility bus is on (org.a11y.Status IsEnabled); false when it cannot be asked.
+    [[nodiscard]] virtual QCoro::Task<bool> busEnabled() = 0;
+    // Turns the bus on for applications started from now on.
+    virtual void enableBus() = 0;
+    // The command for this desktop's accessibility settings, when one is known and installed.
+    [[nodiscard]] virtual std::optional<SettingsCommand> settingsCommand() const = 0;
+    // Starts settingsCommand(); false when there is none or it did not start.
+    [[nodiscard]] virtual bool openSettings() = 0;
+
+    // The command for a desktop named as in $XDG_CURRENT_DESKTOP (a colon-separated list), or nothing
+    // where none is known.
+    [[nodiscard]] static std::optional<SettingsCommand> commandFor(const QString &currentDesktop);
+};

@@ -1,0 +1,55 @@
+#include "platform/linux/linuxaccessibilitysetup.h"
+
+#include <QCoro/QCoroDBusPendingCall>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+QDBusMessage statusCall(const QString &method)
+{
+    return QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                          QStringLiteral("org.freedesktop.DBus.Properties"), method);
+}
+
+} // namespace
+
+bool LinuxAccessibilitySetup::hasX11() const
+{
+    return QGuiApplication::platformName() == u"xcb";
+}
+
+QCoro::Task<bool> LinuxAccessibilitySetup::busEnabled()
+{
+    QDBusMessage ask = statusCall(QStringLiteral("Get"));
+    ask << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
+    const QDBusMessage reply = co_await QDBusConnection::sessionBus().asyncCall(ask, 2000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        co_return false;
+    co_return reply.arguments().first().value<QDBusVariant>().variant().toBool();
+}
+
+void LinuxAccessibilitySetup::enableBus()
+{
+    QDBusMessage set = statusCall(QStringLiteral("Set"));
+    set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
+    QDBusConnection::sessionBus().call(set, QDBus::NoBlock);
+}
+
+std::optional<AccessibilitySetup::SettingsCommand> LinuxAccessibilitySetup::settingsCommand() const
+{
+    std::optional<SettingsCommand> command = commandFor(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
+    if (command && QStandardPaths::findExecutable(command->program).isEmpty())
+        return std::nullopt;
+    return command;
+}
+
+bool LinuxAccessibilitySetup::openSettings()
+{
+    const std::optional<SettingsCommand> command = settingsCommand();
+    return command && QProcess::startDetached(command->program, command->arguments);
+}
