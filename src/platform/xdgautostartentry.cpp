@@ -42,8 +42,9 @@ QString execArgument(const QString &argument)
             quoted += u'\\';
         quoted += c;
     }
-    // A literal percent sign is doubled in any Exec argument.
-    return quoted.replace(u'%', QStringLiteral("%%")) + u'"';
+    quoted += u'"';
+    // The Exec value is itself a string whose backslashes are escaped, and a percent sign is doubled.
+    return quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("%%"));
 }
 
 } // namespace
@@ -163,6 +164,11 @@ bool XdgAutostartEntry::setEnabled(bool enabled)
         = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     bool done = false;
     if (enabled) {
+        // A line break in the program's path would end the Exec line and start a key of its own.
+        if (m_program.trimmed().isEmpty() || m_program.contains(u'\n') || m_program.contains(u'\r')) {
+            qCWarning(lcPlatform) << "No autostart entry for a program path that cannot be written in one";
+            return false;
+        }
         done = SafeFile::write(path(), entryText(), readable);
     } else {
         done = !QFile::exists(path()) || QFile::remove(path());

@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,6 +39,8 @@ private Q_SLOTS:
     void init();
     void entryKeysDecideTheStart_data();
     void entryKeysDecideTheStart();
+    void execQuoting_data();
+    void execQuoting();
     void onWritesTheEntryAndOffRemovesIt();
     void installedEntryIsTheOneWritten();
     void offHidesASystemWideEntry();
@@ -60,6 +64,48 @@ private:
 void TestAutostart::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
+}
+
+void TestAutostart::execQuoting_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("exec"); // the Exec line as written; empty: refused
+    QTest::newRow("a plain path") << "/usr/bin/scrivlo"
+                                  << "Exec=/usr/bin/scrivlo";
+    QTest::newRow("a space") << "/home/ann b/.local/bin/scrivlo"
+                             << "Exec=\"/home/ann b/.local/bin/scrivlo\"";
+    QTest::newRow("shell characters") << "/opt/$x`y\"/scrivlo"
+                                      << "Exec=\"/opt/\\\\$x\\\\`y\\\\\"/scrivlo\"";
+    QTest::newRow("a backslash") << "/opt/a\\b/scrivlo"
+                                 << "Exec=\"/opt/a\\\\\\\\b/scrivlo\"";
+    QTest::newRow("a percent sign") << "/opt/100%/scrivlo"
+                                    << "Exec=\"/opt/100%%/scrivlo\"";
+    QTest::newRow("a line break") << "/opt/a\nHidden=true/scrivlo"
+                                  << "";
+    QTest::newRow("nothing") << "  "
+                             << "";
+}
+
+void TestAutostart::execQuoting()
+{
+    // An entry desktops accept for any path the program may live at, and none that a path could bend.
+    QFETCH(QString, program);
+    QFETCH(QString, exec);
+    XdgAutostartEntry entry(QStringLiteral("app.scrivlo.Scrivlo"), program, places());
+    QCOMPARE(entry.setEnabled(true), !exec.isEmpty());
+    QCOMPARE(entry.isEnabled(), !exec.isEmpty());
+    if (exec.isEmpty())
+        return;
+    const QStringList lines = QString::fromUtf8(readFile(entry.path())).split(u'\n');
+    QVERIFY2(lines.contains(exec), qPrintable(lines.join(u'\n')));
+    // The desktop's own validator agrees (scripts/setup test installs it).
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (validator.isEmpty())
+        QSKIP("needs desktop-file-validate");
+    QProcess validate;
+    validate.start(validator, {entry.path()});
+    QVERIFY(validate.waitForFinished(10000));
+    QVERIFY2(validate.exitCode() == 0, validate.readAllStandardOutput().constData());
 }
 
 void TestAutostart::entryKeysDecideTheStart_data()
