@@ -2,6 +2,7 @@
 
 #include "app/commandsupport.h"
 #include "app/services.h"
+#include "app/toolcommand.h"
 #include "core/apperror.h"
 
 #include <QScopeGuard>
@@ -88,6 +89,7 @@ QString help()
         for (const QString &line : command.summary.split(u'\n'))
             text += QStringLiteral("      ") + line + u'\n';
     }
+    text += ToolCommand::help();
     text += QStringLiteral("  debug selection [--delay SECONDS] [--copy]\n"
                            "      Show what Scrivlo sees of the selection in the active window, through\n"
                            "      accessibility (and with --copy through copying, keeping your clipboard\n"
