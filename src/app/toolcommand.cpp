@@ -1,6 +1,8 @@
 #include "app/toolcommand.h"
 
+#include "cloud/keychain.h"
 #include "core/apperror.h"
+#include "core/appsettings.h"
 #include "files/jsontext.h"
 #include "files/localtools.h"
 
@@ -160,7 +162,11 @@ void runTool(const QString &name, const QString &inputPath, Output &output, QTex
             throw AppError::message(
                 QStringLiteral("The result is a PNG image: name a file with -o FILE, or redirect standard output."));
         const QImage image = readImage(readInput(inputPath));
-        const QImage cut = await(LocalTools::removeBackground(image, LocalTools::segmentationModel()));
+        // The model the user chose in the settings (SCRIVLO_SEGMENTATION_MODEL wins over it).
+        Keychain unusedSecrets;
+        const AppSettings settings(unusedSecrets);
+        const QImage cut
+            = await(LocalTools::removeBackground(image, LocalTools::segmentationModel(settings.segmentationModel())));
         const QByteArray png = LocalTools::pngData(cut);
         if (png.isEmpty())
             throw AppError::message(QStringLiteral("Couldn't remove the background."));

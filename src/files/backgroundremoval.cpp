@@ -10,6 +10,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <opencv2/core.hpp>
+#include <opencv2/core/utils/logger.hpp>
 #include <opencv2/dnn.hpp>
 #include <opencv2/imgproc.hpp>
 #include <variant>
@@ -65,11 +66,13 @@ cv::Mat grabCutMask(const cv::Mat &bgr, double &boxShare)
 // The subject's probability (0…1, float) at the model's size, by the ONNX segmenter at `modelPath`.
 cv::Mat modelMask(const cv::Mat &bgr, const QString &modelPath)
 {
+    // OpenCV logs the importer's complaints on standard error; the user gets one sentence instead.
+    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
     cv::dnn::Net net;
     try {
         net = cv::dnn::readNetFromONNX(QFileInfo(modelPath).absoluteFilePath().toStdString());
     } catch (const cv::Exception &error) {
-        qCWarning(lcFiles, "The segmentation model could not be read: %s", error.what());
+        qCDebug(lcFiles, "The segmentation model could not be read: %s", error.what());
         net = {};
     }
     if (net.empty())

@@ -14,8 +14,10 @@
 //   csvtools.cpp        csvFields, csvRemoveDuplicateRows, csvToJSON, jsonToCSV
 //   jsontext.cpp        jsonFormatted (the exact-number JSON reader and writer)
 //   pdftext.cpp         pdfText (Poppler)
-//   textrecognition.cpp recognizeText, paragraphs (Tesseract)
+//   paragraphs.cpp      paragraphs
+//   textrecognition.cpp recognizeText, recognizeLines (Tesseract)
 //   backgroundremoval.cpp removeBackground, pngData (OpenCV)
+// The text tools are also a library of their own, scrivlo_files_text, without image or PDF code.
 namespace LocalTools {
 
 // One recognised line: its text and its box in normalised image coordinates (0 to 1 on both axes, origin

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -34,6 +35,10 @@ private:
 TestToolCommand::Result TestToolCommand::scrivlo(const QStringList &args, const QByteArray &input)
 {
     QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+    environment.remove(QStringLiteral("SCRIVLO_SEGMENTATION_MODEL"));
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(SCRIVLO_BINARY), QStringList{QStringLiteral("tool")} + args);
     process.write(input);
     process.closeWriteChannel();
@@ -165,6 +170,15 @@ void TestToolCommand::imagesAndPdfs()
     QCOMPARE(cut.size(), picture.size());
     QCOMPARE(qAlpha(cut.pixel(100, 75)), 255);
     QCOMPARE(qAlpha(cut.pixel(3, 3)), 0);
+
+    // A segmentation model named in the settings is the one used: here one that cannot be read.
+    const QString model = write(QStringLiteral("model.onnx"), "not a model");
+    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("config/Scrivlo"))));
+    write(QStringLiteral("config/Scrivlo/Scrivlo.conf"), "[General]\nsegmentationModel=" + model.toUtf8() + '\n');
+    result = scrivlo({QStringLiteral("remove-background"), picturePath, QStringLiteral("-o"), cutPath});
+    QCOMPARE(result.err, "Couldn't load the segmentation model " + model.toUtf8() + ".\n");
+    QCOMPARE(result.status, 1);
+    QVERIFY(QFile::remove(m_dir.filePath(QStringLiteral("config/Scrivlo/Scrivlo.conf"))));
 
     const QString pdf = m_dir.filePath(QStringLiteral("doc.pdf"));
     {
