@@ -109,14 +109,8 @@ public:
     // What went wrong with the settings file, for the user, or empty: a file that could not be read was put
     // aside at start-up (setAsideNotice), or the last change could not be written (writeError, announced by
     // writeFailed). A change that was not written stays in effect until Scrivlo quits.
-    [[nodiscard]] QString setAsideNotice() const
-    {
-        return m_setAsideNotice;
-    }
-    [[nodiscard]] QString writeError() const
-    {
-        return m_writeError;
-    }
+    [[nodiscard]] QString setAsideNotice() const { return m_setAsideNotice; }
+    [[nodiscard]] QString writeError() const { return m_writeError; }
     // Larger than any settings file Scrivlo writes: a file past it is not read but put aside.
     static constexpr qint64 maxFileSize = 1024 * 1024;
 
