@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -98,7 +99,10 @@ void paragraphs(const QByteArray &input)
         i = stop + 1;
     }
     const QString result = LocalTools::paragraphs(lines);
-    check(!result.contains(QStringLiteral("\n\n\n")));
+    // Blocks are set apart by one blank line at most, unless a recognised line brought breaks of its own.
+    const bool breaksInLines = std::any_of(lines.begin(), lines.end(),
+                                           [](const LocalTools::OCRLine &line) { return line.text.contains(u'\n'); });
+    check(breaksInLines || !result.contains(QStringLiteral("\n\n\n")));
 }
 
 } // namespace
