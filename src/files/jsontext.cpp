@@ -54,6 +54,10 @@ public:
         if (m_buffer.size() > kMaxBytes)
             throw AppError::message(tooLargeText());
         checkShape();
+        // RapidJSON checks a multi-byte character's continuation bytes without looking for the end: a
+        // lead byte at the very end would have it read past the buffer. NUL bytes after the text end its
+        // reading there, and are no continuation byte.
+        m_buffer.append(QByteArray(4, '\0'));
         m_document.ParseInsitu<kParseFlags>(m_buffer.data());
         if (m_document.GetParseError() == rapidjson::kParseErrorNumberTooBig)
             throw AppError::message(numberTooLargeText());

@@ -71,6 +71,7 @@ void TestJsonText::refused_data()
     QTest::newRow("two values") << QByteArray("1 2") << invalid;
     QTest::newRow("NUL byte after a value") << QByteArray("[1]\0[2]", 7) << invalid;
     QTest::newRow("bad UTF-8") << QByteArray("[\"\xff\"]") << invalid;
+    QTest::newRow("a character cut off at the end") << QByteArray("{\"6\xf4") << invalid;
     QTest::newRow("NaN") << QByteArray("[NaN]") << invalid;
     QTest::newRow("leading zero") << QByteArray("[01]") << invalid;
     QTest::newRow("comment") << QByteArray("[1] // no") << invalid;
