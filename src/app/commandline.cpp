@@ -4,6 +4,7 @@
 #include "app/debugcommand.h"
 #include "app/desktopapp.h"
 #include "app/services.h"
+#include "app/toolcommand.h"
 #include "core/config.h"
 #include "core/log.h"
 #include "desktop/singleinstance.h"
@@ -204,6 +205,8 @@ int main(int argc, char **argv)
         out() << "scrivlo " << Config::appVersion() << '\n' << Qt::flush;
         return Ok;
     }
+    if (first == u"tool")
+        return ToolCommand::run(argc, argv, args.mid(1));
     if (first == u"debug")
         return DebugCommand::run(argc, argv, args.mid(1));
     if (first == u"trigger")

@@ -2,6 +2,7 @@
 
 #include "app/commandsupport.h"
 #include "app/services.h"
+#include "app/toolcommand.h"
 #include "core/apperror.h"
 
 #include <QScopeGuard>
@@ -101,6 +102,7 @@ QString help()
                            "      hide the sidebar, as its hot keys do (or to open the settings or the\n"
                            "      tour); bind your desktop's own shortcuts to it where Scrivlo cannot\n"
                            "      take Ctrl+Alt+1…9 itself.\n");
+    text += ToolCommand::help();
     text += QStringLiteral("  debug selection [--delay SECONDS] [--copy]\n"
                            "      Show what Scrivlo sees of the selection in the active window, through\n"
                            "      accessibility (and with --copy through copying, keeping your clipboard\n"

@@ -32,7 +32,8 @@ class SecretStore;
     X(bool, showSelectionButton, ShowSelectionButton, "showSelectionButton", true)                                     \
     X(bool, tourDone, TourDone, "tourDone", false)                                                                     \
     X(bool, automaticallyChecksForUpdates, AutomaticallyChecksForUpdates, "automaticallyChecksForUpdates", true)       \
-    X(QStringList, terminalClasses, TerminalClasses, "terminalClasses", QStringList())
+    X(QStringList, terminalClasses, TerminalClasses, "terminalClasses", QStringList())                                 \
+    X(QString, segmentationModel, SegmentationModel, "segmentationModel", QString())
 
 // The user's preferences. Every change is written through to the settings file at once and announced, so
 // views bind to the properties directly; a change another process writes to the file (the command line)
@@ -58,6 +59,8 @@ class AppSettings : public QObject
     Q_PROPERTY(bool automaticallyChecksForUpdates READ automaticallyChecksForUpdates WRITE
                    setAutomaticallyChecksForUpdates NOTIFY automaticallyChecksForUpdatesChanged)
     Q_PROPERTY(QStringList terminalClasses READ terminalClasses WRITE setTerminalClasses NOTIFY terminalClassesChanged)
+    Q_PROPERTY(
+        QString segmentationModel READ segmentationModel WRITE setSegmentationModel NOTIFY segmentationModelChanged)
     Q_PROPERTY(qint64 keyVersion READ keyVersion NOTIFY keyVersionChanged)
 
 public:
@@ -140,6 +143,7 @@ Q_SIGNALS:
     void tourDoneChanged();
     void automaticallyChecksForUpdatesChanged();
     void terminalClassesChanged();
+    void segmentationModelChanged();
     void keyVersionChanged();
     void modelChanged(Provider provider);
     void writeFailed(const QString &text);

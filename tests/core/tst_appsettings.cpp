@@ -370,6 +370,10 @@ void TestAppSettings::changesInTheFileAreAnnounced_data()
                                      << "myterm,  other-term"
                                      << "terminalClasses"
                                      << "myterm, other-term";
+    QTest::newRow("segmentationModel") << "segmentationModel"
+                                       << "/models/u2net.onnx"
+                                       << "segmentationModel"
+                                       << "/models/u2net.onnx";
     QTest::newRow("the default, written out") << "autoReplace"
                                               << "true"
                                               << ""

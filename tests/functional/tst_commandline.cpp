@@ -161,8 +161,9 @@ void TestCommandLine::settingsRoundTrip()
     QCOMPARE(run({"model", "gemini"}).out, QStringLiteral("gemini-2.5-pro\n"));
     QCOMPARE(run({"provider"}).out, QStringLiteral("gemini\n"));
     const QStringList all = run({"settings"}).out.split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(all.size(), 14);
+    QCOMPARE(all.size(), 15); // every setting, segmentationModel included
     QVERIFY(all.contains("edgeTabOpacity=0.5"));
+    QVERIFY(all.contains("segmentationModel="));
     QVERIFY(all.contains("provider=gemini"));
 }
 

@@ -2,7 +2,7 @@
 _scrivlo() {
     local cur="${COMP_WORDS[COMP_CWORD]}" prev="${COMP_WORDS[COMP_CWORD-1]}" words
     if ((COMP_CWORD == 1)); then
-        words="run prompts stats account provider model settings key backend update trigger debug -h --help -v --version --verbose"
+        words="run prompts stats account provider model settings key backend update trigger tool debug -h --help -v --version --verbose"
     else
         case "${COMP_WORDS[1]}" in
         run) words="--instruction" ;;
@@ -16,6 +16,7 @@ _scrivlo() {
         backend) words="set --web-api-key --project-id reset" ;;
         update) words="" ;;
         trigger) words="sidebar settings tour" ;;
+        tool) words="" ;;
         debug) words="selection --delay --copy" ;;
         esac
         case "$prev" in

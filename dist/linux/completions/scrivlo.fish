@@ -1,5 +1,5 @@
 # fish completion for scrivlo and scrivlo-server (made by scripts/lib/gen-docs from their --help)
-complete -c scrivlo -f -n __fish_use_subcommand -a 'run prompts stats account provider model settings key backend update trigger debug'
+complete -c scrivlo -f -n __fish_use_subcommand -a 'run prompts stats account provider model settings key backend update trigger tool debug'
 complete -c scrivlo -f -n __fish_use_subcommand -l help
 complete -c scrivlo -f -n __fish_use_subcommand -l version
 complete -c scrivlo -f -n __fish_use_subcommand -l verbose
