@@ -3,13 +3,11 @@ import QtQuick.Controls
 import Scrivlo.App
 
 // The main action of a view: the window colours inverted. 13 pt semibold on the text colour (75 % while
-// pressed, 30 % when disabled), radius 9. With `fullWidth` the label spans the width it is given;
-// otherwise the button is its label plus 16 pt each side. `busy` hides the label (keeping its place) under
-// a spinner and disables the button.
+// pressed, 30 % when disabled), radius 9: its label plus 16 pt each side, or the width a layout gives it.
+// `busy` hides the label (keeping its place) under a spinner and disables the button.
 Button {
     id: control
 
-    property bool fullWidth: false
     property bool busy: false
 
     enabled: !busy
@@ -33,7 +31,6 @@ Button {
     }
 
     background: Rectangle {
-        implicitWidth: control.fullWidth ? control.availableWidth : 0
         radius: 9
         color: Theme.primaryAt(!control.enabled ? 0.3 : control.down ? 0.75 : 1.0)
         border.width: control.visualFocus ? 2 : 0

@@ -129,7 +129,6 @@ Item {
                 id: submitButton
                 objectName: "submitButton"
                 text: AuthViewModel.submitLabel
-                fullWidth: true
                 busy: AuthViewModel.busy
                 onClicked: AuthViewModel.submit()
                 Layout.fillWidth: true
