@@ -114,3 +114,23 @@ private:
     QProcess m_agent;
     bool m_started = false;
 };
+
+// The desktop around the agent in the test session.
+namespace TestDesktop {
+
+// A key chord through the X server, as the user would type it.
+inline void keys(const QString &chord)
+{
+    QVERIFY(QProcess::execute("xdotool", {"key", "--clearmodifiers", chord}) == 0);
+}
+
+// The tray's panel window, which holds the icons.
+[[nodiscard]] inline QString trayPanel()
+{
+    QProcess search;
+    search.start("xdotool", {"search", "--classname", "^panel$"});
+    search.waitForFinished();
+    return QString::fromLatin1(search.readAllStandardOutput()).section(u'\n', 0, 0);
+}
+
+} // namespace TestDesktop

@@ -1,3 +1,4 @@
+#include "agentprocess.h"
 #include "core/defaultprompts.h"
 #include "desktop/singleinstance.h"
 #include "gtkeditor.h"
@@ -21,6 +22,8 @@ using namespace std::chrono_literals;
 
 // The whole agent, end to end: the real scrivlo program signed in to a real scrivlo-server whose model is
 // this test's loopback server, a real GTK editor, and Ctrl+Alt+2 pressed on the X server.
+using namespace TestDesktop;
+
 class TestAgent : public QObject
 {
     Q_OBJECT
@@ -43,18 +46,6 @@ private:
     {
         const QJsonObject now = status();
         return now[QStringLiteral("launched")].toBool() && now[QStringLiteral("running")].toString().isEmpty();
-    }
-    static void keys(const QString &chord)
-    {
-        QVERIFY(QProcess::execute("xdotool", {"key", "--clearmodifiers", chord}) == 0);
-    }
-    // The tray's panel window, which holds the icons.
-    [[nodiscard]] static QString trayPanel()
-    {
-        QProcess search;
-        search.start("xdotool", {"search", "--classname", "^panel$"});
-        search.waitForFinished();
-        return QString::fromLatin1(search.readAllStandardOutput()).section(u'\n', 0, 0);
     }
 
     QTemporaryDir m_home;

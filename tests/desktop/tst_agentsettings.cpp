@@ -1,3 +1,4 @@
+#include "agentprocess.h"
 #include "desktop/singleinstance.h"
 #include "gtkeditor.h"
 #include "loopbackserver.h"
@@ -30,6 +31,8 @@ ScriptedReply answer(const char *text)
 
 // Settings changed on the command line reach the running agent at once: the real scrivlo program, signed
 // in to a real scrivlo-server, a real GTK editor, and runs started with Ctrl+Alt+2 on the X server.
+using namespace TestDesktop;
+
 class TestAgentSettings : public QObject
 {
     Q_OBJECT
@@ -48,10 +51,6 @@ private:
     {
         const QJsonObject now = status();
         return now[QStringLiteral("launched")].toBool() && now[QStringLiteral("running")].toString().isEmpty();
-    }
-    static void keys(const QString &chord)
-    {
-        QVERIFY(QProcess::execute("xdotool", {"key", "--clearmodifiers", chord}) == 0);
     }
 
     QTemporaryDir m_home;

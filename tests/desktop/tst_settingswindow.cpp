@@ -13,6 +13,8 @@ using namespace TestSupport;
 
 // The settings window of the real agent, driven as a user would: opened from the tray menu, its controls
 // found on the accessibility bus by their names, clicked and typed into.
+using namespace TestDesktop;
+
 class TestSettingsWindow : public QObject
 {
     Q_OBJECT
@@ -31,17 +33,6 @@ private:
     // Runs the accessibility driver's steps against the agent; true when all were done. `output` gets what
     // the steps printed.
     [[nodiscard]] bool drive(const QStringList &steps, QString *output = nullptr) const;
-    static void keys(const QString &chord)
-    {
-        QVERIFY(QProcess::execute("xdotool", {"key", "--clearmodifiers", chord}) == 0);
-    }
-    [[nodiscard]] static QString trayPanel()
-    {
-        QProcess search;
-        search.start("xdotool", {"search", "--classname", "^panel$"});
-        search.waitForFinished();
-        return QString::fromLatin1(search.readAllStandardOutput()).section(u'\n', 0, 0);
-    }
 
     LoopbackServer m_model;
     std::unique_ptr<AgentProcess> m_agent;
