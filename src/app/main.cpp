@@ -1,27 +1,6 @@
 #include "app/commandline.h"
 
-#include <cstdlib>
-#include <unistd.h>
-
-namespace {
-
-// Tesseract's OpenMP runtime reads its thread limit once, as it loads with the program, before main().
-// Without one its threads oversubscribe a small machine (recognition is 8 to 13 times slower on two cores),
-// so the program starts itself again with the limit set, unless the user chose one. Recognition runs on a
-// worker thread anyway: one thread keeps the machine free for everything else.
-void limitRecognitionThreads(char **argv)
-{
-    if (std::getenv("OMP_THREAD_LIMIT"))
-        return;
-    setenv("OMP_THREAD_LIMIT", "1", 1);
-    execv("/proc/self/exe", argv);
-    // Without /proc it goes on with OpenMP's default.
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
-    limitRecognitionThreads(argv);
     return CommandLine::main(argc, argv);
 }

@@ -8,12 +8,14 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QSaveFile>
 
 #include <cstdio>
 #include <optional>
 #include <unistd.h>
+#include <vector>
 
 namespace ToolCommand {
 
@@ -115,6 +117,7 @@ QByteArray readInput(const QString &path)
     return bytes;
 }
 
+#ifdef SCRIVLO_HEAVY_TOOLS
 QImage readImage(const QByteArray &bytes)
 {
     QImage image = QImage::fromData(bytes);
@@ -144,6 +147,7 @@ T await(QCoro::Task<T> task)
         std::rethrow_exception(failure);
     return std::move(*result);
 }
+#endif
 
 void runTool(const QString &name, const QString &inputPath, Output &output, QTextStream &err)
 {
@@ -154,6 +158,7 @@ void runTool(const QString &name, const QString &inputPath, Output &output, QTex
     } else if (name == u"json-to-csv") {
         JsonText::toCsv(readInput(inputPath), sink);
         output.finishText();
+#ifdef SCRIVLO_HEAVY_TOOLS
     } else if (name == u"ocr") {
         output.write(await(LocalTools::recognizeText(readImage(readInput(inputPath)))).toUtf8());
         output.finishText();
@@ -177,6 +182,7 @@ void runTool(const QString &name, const QString &inputPath, Output &output, QTex
             = inputPath.isEmpty() ? LocalTools::pdfTextOfData(readInput(inputPath)) : LocalTools::pdfText(inputPath);
         output.write(text.toUtf8());
         output.finishText();
+#endif
     } else {
         const QString text = QString::fromUtf8(readInput(inputPath));
         if (name == u"stats") {
@@ -197,6 +203,32 @@ void runTool(const QString &name, const QString &inputPath, Output &output, QTex
         output.finishText();
     }
 }
+
+// Text recognition, background removal and PDF text load Tesseract, OpenCV and Poppler: tens of MiB that
+// the agent must not carry. They run in a program of their own beside this one.
+#ifndef SCRIVLO_HEAVY_TOOLS
+bool isHeavy(const QString &name)
+{
+    return name == u"ocr" || name == u"remove-background" || name == u"pdf-text";
+}
+
+int runHeavy(char **argv, const QStringList &args, QTextStream &err)
+{
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const QString helper = QFileInfo(self.isEmpty() ? QString::fromLocal8Bit(argv[0]) : self).absolutePath()
+        + QStringLiteral("/scrivlo-files");
+    std::vector<QByteArray> words{QFile::encodeName(helper)};
+    for (const QString &arg : args)
+        words.push_back(arg.toLocal8Bit());
+    std::vector<char *> pointers;
+    for (QByteArray &word : words)
+        pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    execv(pointers.front(), pointers.data());
+    err << "scrivlo: the file tools are not installed (" << helper << " is missing)\n";
+    return Failure;
+}
+#endif
 
 } // namespace
 
@@ -246,6 +278,10 @@ int run(int argc, char **argv, const QStringList &args)
     input = positional.value(1);
     if (input == u"-")
         input.clear();
+#ifndef SCRIVLO_HEAVY_TOOLS
+    if (isHeavy(name))
+        return runHeavy(argv, args, err);
+#endif
 
     QCoreApplication app(argc, argv);
     try {
