@@ -13,6 +13,7 @@
 #include <QSaveFile>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <unistd.h>
 #include <vector>
@@ -224,6 +225,9 @@ int runHeavy(char **argv, const QStringList &args, QTextStream &err)
     for (QByteArray &word : words)
         pointers.push_back(word.data());
     pointers.push_back(nullptr);
+    // The helper's recognition threads: set here, the helper need not start itself again to get the limit.
+    if (!std::getenv("OMP_THREAD_LIMIT"))
+        setenv("OMP_THREAD_LIMIT", "1", 1);
     execv(pointers.front(), pointers.data());
     err << "scrivlo: the file tools are not installed (" << helper << " is missing)\n";
     return Failure;
