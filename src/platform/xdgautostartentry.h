@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-// Launch at login as the freedesktop.org autostart specification has it: a desktop entry named
+// Launch at login the way desktops look for it: a desktop entry named
 // <app id>.desktop in $XDG_CONFIG_HOME/autostart. The entry is the one the package installs among the
 // applications when there is one, otherwise one of its own; it is written whole or not at all. An entry
 // with Hidden=true or X-GNOME-Autostart-enabled=false counts as off, as desktops read it. Turning off

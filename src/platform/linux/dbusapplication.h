@@ -24,7 +24,7 @@ public:
     // Takes the name and registers the object; false without a session bus or when another owns the name.
     bool registerOnSessionBus();
 
-    // The object path the desktop entry specification derives from an application id.
+    // The D-Bus object path of an application id: dots become slashes, dashes underscores.
     [[nodiscard]] static QString objectPath(const QString &appId);
 
     enum class Sent { Done, NotRunning, NoBus, Refused };
