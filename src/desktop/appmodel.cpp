@@ -89,12 +89,8 @@ QCoro::Task<> AppModel::run(Prompt prompt, bool fromHotkey, std::optional<QStrin
             co_return;
         }
         input = *captured;
-        if (const auto &app = m_parts.bridge.lastApp(); app && !app->windowClass.isEmpty()) {
-            // What the user calls it ("Text Editor"), from its desktop entry; else its window class.
-            appName = DesktopEntries::system().applicationName(app->windowClass);
-            if (appName->isEmpty())
-                appName = app->windowClass;
-        }
+        if (const auto &app = m_parts.bridge.lastApp(); app && !app->windowClass.isEmpty())
+            appName = app->windowClass; // named for the card once the answer is out
     }
 
     if (quiet)
@@ -131,6 +127,12 @@ QCoro::Task<> AppModel::run(Prompt prompt, bool fromHotkey, std::optional<QStrin
             pasted = co_await m_parts.bridge.replaceSelection(paste);
         const bool replaced = pasted == TextBridge::Paste::Taken;
         const bool pasteFailed = pasted == TextBridge::Paste::Ignored;
+        if (appName) {
+            // What the user calls it ("Text Editor"), from its desktop entry; else its window class. The
+            // first lookup reads every desktop entry: after the paste, not between the hot key and the model.
+            if (const QString name = DesktopEntries::system().applicationName(*appName); !name.isEmpty())
+                appName = name;
+        }
         setOutcome(
             RunOutcome{prompt.title, result.output, appName, replaced, !useScratch, result.secondsSaved, pasteFailed});
         if (quiet && replaced) {
