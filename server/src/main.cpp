@@ -84,8 +84,14 @@ int main(int argc, char **argv)
             response.set_content(context.metrics.render(), "text/plain; version=0.0.4; charset=utf-8");
         });
     }
-    router.add("GET", "/healthz", [](const httplib::Request &, httplib::Response &response) {
-        api::send(response, 200, {{"status", "ok"}});
+    // Healthy means able to serve: the database answers a trivial query on this worker's connection.
+    router.add("GET", "/healthz", [&context](const httplib::Request &, httplib::Response &response) {
+        try {
+            context.db.prepare("SELECT 1").run();
+            api::send(response, 200, {{"status", "ok"}});
+        } catch (const std::exception &) {
+            api::send(response, 503, {{"status", "unavailable"}});
+        }
     });
 
     HttpServer::Options options;

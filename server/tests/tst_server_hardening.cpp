@@ -119,6 +119,7 @@ private Q_SLOTS:
     void pagesRefuseFramingAndCrossSitePosts();
     void timestampsMustBeRealInstants_data();
     void timestampsMustBeRealInstants();
+    void healthFollowsTheDatabase();
 
 private:
     void restart(const QStringList &args);
@@ -717,6 +718,25 @@ void TestServerHardening::timestampsMustBeRealInstants()
         "PATCH", doc(ann, "/prompts/T"), {{"fields", {{"when", field("timestampValue", value.toStdString())}}}},
         ann.idToken);
     QCOMPARE(reply.status, valid ? 200 : 400);
+}
+
+void TestServerHardening::healthFollowsTheDatabase()
+{
+    if (!ServerProcess::store.empty())
+        QSKIP("runs once, on a PostgreSQL of its own");
+    auto cluster = std::make_unique<PostgresCluster>();
+    if (cluster->connection().empty())
+        QSKIP("PostgreSQL could not be started");
+    m_server.reset();
+    m_server = std::make_unique<ServerProcess>(m_dir->path(),
+                                               QStringList{"--database", QString::fromStdString(cluster->connection())});
+    QVERIFY(m_server->start());
+    QCOMPARE(m_server->call("GET", "/healthz").status, 200);
+
+    cluster.reset(); // the database goes away under the running server
+    const auto reply = m_server->call("GET", "/healthz");
+    QCOMPARE(reply.status, 503);
+    JSON_COMPARE(reply.body["status"], "unavailable");
 }
 
 // The whole suite runs twice: on SQLite, then on a throwaway PostgreSQL cluster.
