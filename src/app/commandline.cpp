@@ -92,6 +92,21 @@ bool hasGraphicalSession()
         || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
+// A later launch that a desktop could make goes to the running agent over the session bus, as the desktop
+// itself would send it; the rest (and every launch without a bus) goes over the agent's socket.
+bool handOverOnBus(const QStringList &args)
+{
+    if (args.isEmpty() || args == QStringList{QStringLiteral("--show")})
+        return DBusApplication::activate(Config::appId()) == DBusApplication::Sent::Done;
+    if (args.size() == 1 && (args.first() == u"--settings" || args.first().startsWith(u"--settings="))) {
+        const QString tab = args.first().section(u'=', 1);
+        return DBusApplication::activateAction(Config::appId(), QStringLiteral("settings"),
+                                               tab.isEmpty() ? QVariant() : QVariant(tab))
+            == DBusApplication::Sent::Done;
+    }
+    return false;
+}
+
 int runDesktop(int argc, char **argv, const QStringList &args)
 {
     if (!hasGraphicalSession()) {
@@ -116,6 +131,8 @@ int runDesktop(int argc, char **argv, const QStringList &args)
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 
+    if (handOverOnBus(args))
+        return Ok; // the running Scrivlo took it
     SingleInstance instance;
     if (const auto answer = instance.handOver(args)) {
         if (args.contains(QStringLiteral("--status")))

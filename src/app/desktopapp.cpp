@@ -5,9 +5,9 @@
 #include "core/log.h"
 #include "desktop/panelview.h"
 #include "desktop/qmlforeign.h"
-#include "platform/linux/dbusapplication.h"
 #include "desktop/qrcode.h"
 #include "desktop/theme.h"
+#include "platform/linux/dbusapplication.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -287,9 +287,9 @@ QCoro::Task<> DesktopApp::launch(bool showRequested)
         m_sidebar.show(QStringLiteral("other"));
         m_model.setNotice(Notice::error(notice));
     }
-    // On the session bus once it can act: activation shows the sidebar, actions do as above.
+    // On the session bus once it can act: activation is a later launch, actions do as above.
     m_dbus = std::make_unique<DBusApplication>(
-        Config::appId(), [this] { m_sidebar.show(QStringLiteral("reopen")); },
+        Config::appId(), [this] { showForLaterLaunch(); },
         [this](const QString &action, const QVariant &parameter) { return performAction(action, parameter); });
     if (!m_dbus->registerOnSessionBus())
         qCInfo(lcApp) << "Not on the session bus: scrivlo trigger reaches this agent over its socket.";
@@ -369,14 +369,20 @@ bool DesktopApp::performAction(const QString &action, const QVariant &parameter)
         m_model.runPrompt(position - 1);
         return true;
     }
+    if (action == u"settings") { // optionally with the tab to open, as `--settings=TAB` names it
+        const auto tab = parameter.isValid() ? SettingsWindowController::fromRawValue(parameter.toString())
+                                             : SettingsWindowController::Tab::General;
+        if (!tab)
+            return false;
+        m_settingsWindow.open(*tab);
+        return true;
+    }
     if (parameter.isValid() && !parameter.isNull())
         return false; // the other actions take none
     if (action == u"show-sidebar")
         m_sidebar.show(QStringLiteral("reopen"));
     else if (action == u"toggle-sidebar")
         m_sidebar.toggle(QStringLiteral("hotkey"));
-    else if (action == u"settings")
-        m_settingsWindow.open(SettingsWindowController::Tab::General);
     else if (action == u"tour")
         m_windows.openTour();
     else
@@ -401,8 +407,13 @@ QJsonObject DesktopApp::handleLaunch(const QStringList &arguments)
         m_settingsWindow.open(SettingsWindowController::fromRawValue(settings->section(u'=', 1))
                                   .value_or(SettingsWindowController::Tab::General));
     else if (!arguments.contains(QStringLiteral("--status")))
-        m_sidebar.show(m_services.settings.showInTaskbar() ? QStringLiteral("dock") : QStringLiteral("reopen"));
+        showForLaterLaunch();
     return state();
+}
+
+void DesktopApp::showForLaterLaunch()
+{
+    m_sidebar.show(m_services.settings.showInTaskbar() ? QStringLiteral("dock") : QStringLiteral("reopen"));
 }
 
 QJsonObject DesktopApp::state() const

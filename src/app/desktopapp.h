@@ -48,13 +48,15 @@ public:
     QJsonObject handleLaunch(const QStringList &arguments);
     // What a desktop shortcut or the desktop itself asks for, over D-Bus or `scrivlo trigger`:
     // "show-sidebar", "toggle-sidebar" (as its hot key does), "run-prompt" with a 1-based position (as
-    // Ctrl+Alt+N does), "settings" and "tour". False for an unknown action or an unusable parameter.
+    // Ctrl+Alt+N does), "settings" with an optional tab and "tour". False for an unknown action or an
+    // unusable parameter.
     bool performAction(const QString &action, const QVariant &parameter);
 
 private Q_SLOTS:
     void finishTour();
 
 private:
+    void showForLaterLaunch();
     void buildTray();
     [[nodiscard]] QCoro::Task<> checkForUpdates();
     [[nodiscard]] QCoro::Task<> accountChanged();

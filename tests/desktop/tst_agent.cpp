@@ -250,9 +250,23 @@ void TestAgent::desktopActionsActWithoutAKeyGrab()
 
 void TestAgent::laterLaunchShowsTheSidebar()
 {
+    const QProcessEnvironment saved = m_env;
+    const auto launchWith = [&](const QString &variable, const QString &value) {
+        m_env.insert(variable, value);
+        const int status = cli({"--show"});
+        m_env = saved;
+        return status;
+    };
+    // Over the session bus, as the desktop's menu launches it: the agent's socket is out of reach.
     keys("ctrl+alt+space");
     QTRY_VERIFY(!status()["sidebarVisible"].toBool());
-    QCOMPARE(cli({"--show"}), 0); // handed to the running agent, which shows the sidebar
+    QDir(m_home.path()).mkdir("elsewhere");
+    QCOMPARE(launchWith("XDG_RUNTIME_DIR", m_home.filePath("elsewhere")), 0);
+    QTRY_VERIFY(status()["sidebarVisible"].toBool());
+    // Without a bus, over the socket.
+    keys("ctrl+alt+space");
+    QTRY_VERIFY(!status()["sidebarVisible"].toBool());
+    QCOMPARE(launchWith("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_home.filePath("no-bus")), 0);
     QTRY_VERIFY(status()["sidebarVisible"].toBool());
     QCOMPARE(m_agent.state(), QProcess::Running);
 }
@@ -276,6 +290,8 @@ void TestAgent::trayIconAndMenu()
         keys(QString::fromLatin1(key));
     QTRY_VERIFY(status()["settingsOpen"].toBool());
     QCOMPARE(status()["settingsTab"].toString(), QStringLiteral("stats"));
+    QCOMPARE(cli({"--settings=ai"}), 0); // a later launch naming a tab turns the open window to it
+    QTRY_COMPARE(status()["settingsTab"].toString(), QStringLiteral("ai"));
     keys("ctrl+alt+space"); // the settings window took the focus; the agent keeps working
     QTRY_VERIFY(status()["sidebarVisible"].toBool() != visible);
 }

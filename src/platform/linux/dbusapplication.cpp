@@ -105,20 +105,31 @@ bool DBusApplication::registerOnSessionBus()
     return true;
 }
 
+DBusApplication::Sent DBusApplication::activate(const QString &appId)
+{
+    return call(appId, QStringLiteral("Activate"), {QVariantMap()}, nullptr);
+}
+
 DBusApplication::Sent DBusApplication::activateAction(const QString &appId, const QString &action,
                                                       const QVariant &parameter, QString *error)
+{
+    QVariantList parameters;
+    if (parameter.isValid())
+        parameters << QVariant::fromValue(QDBusVariant(parameter));
+    return call(appId, QStringLiteral("ActivateAction"), {action, QVariant::fromValue(parameters), QVariantMap()},
+                error);
+}
+
+DBusApplication::Sent DBusApplication::call(const QString &appId, const QString &method, const QVariantList &arguments,
+                                            QString *error)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return Sent::NoBus;
     if (!bus.interface()->isServiceRegistered(appId).value())
         return Sent::NotRunning;
-    QDBusMessage call
-        = QDBusMessage::createMethodCall(appId, objectPath(appId), kInterface, QStringLiteral("ActivateAction"));
-    QVariantList parameters;
-    if (parameter.isValid())
-        parameters << QVariant::fromValue(QDBusVariant(parameter));
-    call << action << QVariant::fromValue(parameters) << QVariantMap();
+    QDBusMessage call = QDBusMessage::createMethodCall(appId, objectPath(appId), kInterface, method);
+    call.setArguments(arguments);
     const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         if (error)

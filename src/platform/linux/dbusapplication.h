@@ -28,6 +28,8 @@ public:
     [[nodiscard]] static QString objectPath(const QString &appId);
 
     enum class Sent { Done, NotRunning, NoBus, Refused };
+    // Calls Activate on the running agent of `appId`, as a second launch from the desktop's menu does.
+    [[nodiscard]] static Sent activate(const QString &appId);
     // Calls ActivateAction on the running agent of `appId`: NotRunning when nobody owns the name, NoBus
     // without a session bus, Refused when the agent answered with an error (an unknown action).
     [[nodiscard]] static Sent activateAction(const QString &appId, const QString &action, const QVariant &parameter,
@@ -35,6 +37,7 @@ public:
 
 private:
     class Adaptor;
+    static Sent call(const QString &appId, const QString &method, const QVariantList &arguments, QString *error);
     QString m_appId;
     std::function<void()> m_activate;
     ActionHandler m_actions;
