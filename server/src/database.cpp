@@ -34,6 +34,13 @@ void Database::Transaction::commit()
     m_done = true;
 }
 
+void Database::connectThisThread() noexcept
+{
+    try {
+        prepare("SELECT 1").run();
+    } catch (...) { }
+}
+
 void Database::migrate()
 {
     // Written for both stores: BIGINT is an integer in SQLite too, and e-mail addresses are unique

@@ -86,6 +86,9 @@ public:
 
     // Creates the schema; call once at start-up.
     void migrate();
+    // Opens the calling thread's connection ahead of its first request, which would otherwise wait for it
+    // (a PostgreSQL connection costs a new backend process). Failures are left for that request to meet.
+    void connectThisThread() noexcept;
 
     virtual Statement prepare(std::string_view sql) = 0;
     virtual void exec(std::string_view sql) = 0;

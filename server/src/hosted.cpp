@@ -17,7 +17,8 @@
 Hosted::Hosted(ServerContext &context, const Upstream &upstream)
     : m_context(context)
     , m_upstream(upstream)
-    , m_calls(context.config.maxUpstreamCalls, 8 * context.config.maxUpstreamCalls)
+    , m_calls(context.config.maxUpstreamCalls, 8 * context.config.maxUpstreamCalls,
+              [&context] { context.db.connectThisThread(); })
 { }
 
 void Hosted::stop()

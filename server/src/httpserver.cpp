@@ -106,8 +106,7 @@ std::string peerAddress(const sockaddr_storage &address, int &port)
 
 struct HttpServer::Connection
 {
-    enum class Phase
-    {
+    enum class Phase {
         Reading,
         Working, // a worker has the request
         Writing,
@@ -222,7 +221,11 @@ void HttpServer::run()
     event.data.u64 = UINT64_MAX; // the wake-up
     epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wake, &event);
     for (size_t i = 0; i < m_options.workers; ++i)
-        m_workers.emplace_back([this] { work(); });
+        m_workers.emplace_back([this] {
+            if (m_options.workerStarted)
+                m_options.workerStarted();
+            work();
+        });
 
     std::vector<epoll_event> events(256);
     auto lastSweep = Clock::now();
@@ -295,8 +298,8 @@ void HttpServer::accept()
     while (true) {
         sockaddr_storage address{};
         socklen_t length = sizeof address;
-        const int fd = accept4(m_listener, reinterpret_cast<sockaddr *>(&address), &length,
-                               SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int fd
+            = accept4(m_listener, reinterpret_cast<sockaddr *>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
                 // Out of descriptors: stop listening for a tick rather than spin on the same error.
@@ -325,8 +328,8 @@ void HttpServer::accept()
         const int on = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         const uint64_t id = ++m_nextId;
-        auto connection = std::make_unique<Connection>(
-            id, fd, HttpParser::Limits{m_options.maxHeadBytes, m_options.maxBodyBytes});
+        auto connection
+            = std::make_unique<Connection>(id, fd, HttpParser::Limits{m_options.maxHeadBytes, m_options.maxBodyBytes});
         connection->peer = peer;
         connection->peerPort = port;
         connection->deadline = Clock::now() + std::chrono::milliseconds(m_options.requestTimeoutMs);
@@ -503,8 +506,7 @@ void HttpServer::drainCompletions()
     }
     for (Done &answer : done) {
         const auto found = m_connections.find(answer.connection);
-        if (found == m_connections.end() || found->second->closed
-            || found->second->phase != Connection::Phase::Working)
+        if (found == m_connections.end() || found->second->closed || found->second->phase != Connection::Phase::Working)
             continue; // the client left meanwhile
         send(*found->second, std::move(answer.bytes), answer.keepAlive);
     }

@@ -8,9 +8,9 @@
 #include <functional>
 #include <httplib.h>
 #include <mutex>
-#include <unordered_map>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 // The server's HTTP/1.1 front. One thread reads and writes every connection (epoll, non-blocking) under
@@ -34,6 +34,7 @@ public:
         size_t maxConnections = 4096;
         size_t maxConnectionsPerAddress = 256; // not applied to trusted proxies
         std::vector<std::string> trustedProxies;
+        std::function<void()> workerStarted; // runs first on each worker thread
     };
     using Handler = std::function<void(const httplib::Request &, httplib::Response &)>;
     // Fills in an error answer of the service's shape for refusals made before any handler runs.

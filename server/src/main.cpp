@@ -103,6 +103,7 @@ int main(int argc, char **argv)
     options.maxConnections = config.maxConnections;
     options.maxConnectionsPerAddress = config.maxConnectionsPerAddress;
     options.trustedProxies = config.trustedProxies;
+    options.workerStarted = [&context] { context.db.connectThisThread(); };
     HttpServer http(
         options,
         [&router](const httplib::Request &request, httplib::Response &response) { router.dispatch(request, response); },

@@ -3,11 +3,15 @@
 #include <cstdio>
 #include <exception>
 
-WorkQueue::WorkQueue(size_t threads, size_t backlog)
+WorkQueue::WorkQueue(size_t threads, size_t backlog, const std::function<void()> &threadStarted)
     : m_backlog(backlog)
 {
     for (size_t i = 0; i < threads; ++i)
-        m_threads.emplace_back([this] { run(); });
+        m_threads.emplace_back([this, threadStarted] {
+            if (threadStarted)
+                threadStarted();
+            run();
+        });
 }
 
 WorkQueue::~WorkQueue()

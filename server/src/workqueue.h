@@ -12,7 +12,8 @@
 class WorkQueue
 {
 public:
-    WorkQueue(size_t threads, size_t backlog);
+    // `threadStarted`, when given, runs first on each of the queue's threads.
+    WorkQueue(size_t threads, size_t backlog, const std::function<void()> &threadStarted = {});
     ~WorkQueue();
 
     // Queues `job`; false, leaving `job` untouched, when the backlog is full or the queue has stopped.
