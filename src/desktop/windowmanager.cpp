@@ -17,14 +17,16 @@ WindowManager::~WindowManager()
 }
 
 QWindow *WindowManager::open(QPointer<QWindow> &slot, Kind kind, const std::optional<Prompt> &prompt,
-                             const QString &title)
+                             const QString &title, const std::optional<QRect> &frame)
 {
     if (!slot) {
         QWindow *window = m_factory(kind, prompt);
         if (!window)
             return nullptr;
         window->setTitle(title);
-        if (const QScreen *screen = window->screen()) {
+        if (frame) {
+            window->setGeometry(*frame);
+        } else if (const QScreen *screen = window->screen()) {
             const QRect available = screen->availableGeometry();
             window->setPosition(available.center() - QPoint(window->width() / 2, window->height() / 2));
         }
@@ -35,6 +37,8 @@ QWindow *WindowManager::open(QPointer<QWindow> &slot, Kind kind, const std::opti
         });
         slot = window;
     }
+    if (slot->windowStates() & Qt::WindowMinimized)
+        slot->setWindowStates(slot->windowStates() & ~Qt::WindowMinimized);
     slot->show();
     slot->raise();
     slot->requestActivate();
@@ -63,9 +67,9 @@ void WindowManager::openEditor(const std::optional<Prompt> &prompt)
     open(m_editor, Kind::Editor, prompt, prompt ? QStringLiteral("Edit Prompt") : QStringLiteral("New Prompt"));
 }
 
-void WindowManager::openTour()
+QWindow *WindowManager::openTour(const std::optional<QRect> &frame)
 {
-    open(m_tour, Kind::Tour, std::nullopt, QStringLiteral("Welcome to Scrivlo"));
+    return open(m_tour, Kind::Tour, std::nullopt, QStringLiteral("Welcome to Scrivlo"), frame);
 }
 
 void WindowManager::closeSettingsAndEditor()
