@@ -81,7 +81,8 @@ TourContent::TourContent(Parts parts, QObject *parent)
 {
     connect(&m_parts.auth, &AuthService::userChanged, this, &TourContent::userChanged);
     connect(&m_parts.prompts, &PromptStore::promptsChanged, this, &TourContent::hotkeyRowsChanged);
-    refresh();
+    // The examples without installed apps until the first refresh(): the folders are read only when a tour opens.
+    resolveExamples(InstalledApps(DesktopEntries({})));
 }
 
 QString TourContent::welcomeTitle() const
@@ -171,12 +172,17 @@ void TourContent::refresh()
     QVariantList apps;
     for (const InstalledApps::App &app : installed.list(10))
         apps.append(QVariant::fromValue(TourLine{app.name, QString(), InstalledApps::iconSource(app.icon), QString()}));
+    resolveExamples(installed);
+    m_apps = apps;
+    Q_EMIT appsChanged();
+}
+
+void TourContent::resolveExamples(const InstalledApps &installed)
+{
     m_howItWorks = {resolve(kHowItWorks, installed)};
     m_everywhere.clear();
     for (const Example &example : kEverywhere)
         m_everywhere.append(resolve(example, installed));
-    m_apps = apps;
-    Q_EMIT appsChanged();
 }
 
 void TourContent::requestTrust()

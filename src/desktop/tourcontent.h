@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class InstalledApps;
 class PromptStore;
 
 // One example of a demonstration: the text as written and after the prompt ran, in a mock window of an app
@@ -90,7 +91,7 @@ public:
     // The first word of the user's name, or "there".
     [[nodiscard]] static QString firstName(const std::optional<AuthUser> &user);
 
-    // The installed apps of the welcome strip, at most ten, as read by the last refresh().
+    // The installed apps of the welcome strip, at most ten, as read by the last refresh() (none before).
     [[nodiscard]] QVariantList apps() const { return m_apps; }
     [[nodiscard]] QList<DemoExample> examples(Demo demo) const;
     // The example shown after `index` completed cycles.
@@ -117,6 +118,8 @@ Q_SIGNALS:
     void hotkeyRowsChanged();
 
 private:
+    void resolveExamples(const InstalledApps &installed);
+
     Parts m_parts;
     QVariantList m_apps;
     QList<DemoExample> m_howItWorks;

@@ -351,7 +351,8 @@ void TestTour::firstName()
 void TestTour::examples()
 {
     // Nothing installed: the examples keep their apps' names and show no icon.
-    const TourContent content({*m_auth, *m_prompts, {m_dir->filePath("none")}, {}});
+    TourContent content({*m_auth, *m_prompts, {m_dir->filePath("none")}, {}});
+    content.refresh();
     QStringList apps;
     QList<int> rows;
     for (int index = 0; index < 5; ++index) {
@@ -418,7 +419,10 @@ void TestTour::installedApps()
     QVERIFY(!installed.find(*InstalledApps::candidate("Slack")));
 
     // The examples take the user's apps where they have them, with their icons.
-    const TourContent content({*m_auth, *m_prompts, {user, system}, {}});
+    TourContent content({*m_auth, *m_prompts, {user, system}, {}});
+    QVERIFY(content.apps().isEmpty()); // read only when a tour opens
+    QVERIFY(content.example(TourContent::Demo::HowItWorks, 0).iconSource.isEmpty());
+    content.refresh();
     QCOMPARE(content.apps().size(), 3);
     QCOMPARE(content.apps().first().value<TourLine>().title, QStringLiteral("Thunderbird"));
     const DemoExample mail = content.example(TourContent::Demo::HowItWorks, 0);

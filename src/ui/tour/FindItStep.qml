@@ -39,6 +39,7 @@ ColumnLayout {
                     Layout.fillWidth: true
                     Accessible.role: Accessible.StaticText
                     Accessible.name: way.modelData.title
+                    Accessible.description: way.modelData.text
 
                     Item {
                         implicitWidth: 24

@@ -22,6 +22,7 @@ Rectangle {
     color: Theme.primaryAt(0.04)
     Accessible.role: Accessible.StaticText
     Accessible.name: root.title
+    Accessible.description: root.text
 
     GridLayout {
         id: layout

@@ -14,11 +14,13 @@ ColumnLayout {
     Layout.fillWidth: true
 
     Text {
-        text: root.eyebrow.toUpperCase()
+        text: root.eyebrow
+        font.capitalization: Font.AllUppercase
         font.pixelSize: 11
         font.weight: Font.DemiBold
         font.letterSpacing: 0.8
         color: Theme.secondary
+        Accessible.role: Accessible.StaticText
         Accessible.name: root.eyebrow
     }
     Text {
@@ -37,5 +39,7 @@ ColumnLayout {
         color: Theme.secondary
         wrapMode: Text.Wrap
         Layout.fillWidth: true
+        Accessible.role: Accessible.StaticText
+        Accessible.name: root.subtitle
     }
 }
