@@ -30,10 +30,14 @@ QWindow *WindowManager::open(QPointer<QWindow> &slot, Kind kind, const std::opti
             const QRect available = screen->availableGeometry();
             window->setPosition(available.center() - QPoint(window->width() / 2, window->height() / 2));
         }
-        // Closed by the user or by its content: forgotten, and built afresh next time.
-        connect(window, &QWindow::visibleChanged, window, [window](bool visible) {
-            if (!visible)
-                window->deleteLater();
+        // Closed by the user or by its content: forgotten at once (an open right after it builds a new one
+        // rather than showing the one about to be deleted), and built afresh next time.
+        connect(window, &QWindow::visibleChanged, window, [window, held = &slot](bool visible) {
+            if (visible)
+                return;
+            if (*held == window)
+                held->clear();
+            window->deleteLater();
         });
         slot = window;
     }

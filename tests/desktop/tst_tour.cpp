@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -310,11 +311,16 @@ void TestTour::endings()
 void TestTour::reopeningStartsOver()
 {
     m_onboarding->show();
+    const QPointer<QWindow> first = m_onboarding->window();
     m_onboarding->tour()->go(TourModel::Step::FindIt);
     m_onboarding->finish(false);
     m_area.reset(); // no working screen known: the platform places it
-    m_onboarding->show();
+    m_onboarding->show(); // at once, before the closed window is deleted
     QVERIFY(m_onboarding->isOpen());
+    QVERIFY(m_onboarding->window() != first);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!first);
+    QVERIFY(m_onboarding->window() && m_onboarding->window()->isVisible());
     QVERIFY(!m_onboarding->finished());
     QCOMPARE(m_onboarding->tour()->step(), TourModel::Step::Welcome);
     QCOMPARE(m_onboarding->tour()->furthest(), TourModel::Step::Welcome);

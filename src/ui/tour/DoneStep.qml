@@ -16,6 +16,7 @@ ColumnLayout {
         rowSpacing: 14
         columnSpacing: 14
         Layout.fillWidth: true
+        Layout.fillHeight: false // its tips fill their rows, not the step
 
         Repeater {
             model: [

@@ -14,6 +14,7 @@ ColumnLayout {
     RowLayout {
         spacing: 14
         Layout.fillWidth: true
+        Layout.fillHeight: false // its cards fill the row, not the step
 
         Repeater {
             model: [
