@@ -148,7 +148,8 @@ int runDesktop(int argc, char **argv, const QStringList &args)
     if (!instance.listen([&desktop](const QStringList &arguments) { return desktop.handleLaunch(arguments); }))
         err() << "scrivlo: another copy may be starting; this one will not receive later launches.\n" << Qt::flush;
     Log::detach(desktop.launch(args.contains(QStringLiteral("--show"))), "The launch", lcApp());
-    if (std::any_of(args.begin(), args.end(), [](const QString &arg) { return arg.startsWith(u"--settings"); }))
+    if (args.contains(QStringLiteral("--tour"))
+        || std::any_of(args.begin(), args.end(), [](const QString &arg) { return arg.startsWith(u"--settings"); }))
         desktop.handleLaunch(args);
     return QApplication::exec();
 }
@@ -208,7 +209,8 @@ int main(int argc, char **argv)
         QLoggingCategory::setFilterRules(QStringLiteral("scrivlo.*.debug=true"));
 
     const bool desktopOptions = std::all_of(args.begin(), args.end(), [](const QString &arg) {
-        return arg == u"--show" || arg == u"--status" || arg == u"--settings" || arg.startsWith(u"--settings=");
+        return arg == u"--show" || arg == u"--status" || arg == u"--tour" || arg == u"--settings"
+            || arg.startsWith(u"--settings=");
     });
     if (desktopOptions)
         return runDesktop(argc, argv, args);

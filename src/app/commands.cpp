@@ -114,6 +114,7 @@ QString help()
                            "  --verbose        Log what Scrivlo does to standard error (also QT_LOGGING_RULES).\n"
                            "  --settings[=TAB] Open the settings window (of the running Scrivlo) on TAB:\n"
                            "                   general, ai, stats, phone or account.\n"
+                           "  --tour           Open the tour of Scrivlo (in the running Scrivlo).\n"
                            "\n"
                            "Errors go to standard error. Exit status: 0 done, 1 failed, 2 wrong usage.\n");
     return text;

@@ -3,6 +3,7 @@
 #include "app/services.h"
 #include "core/config.h"
 #include "core/log.h"
+#include "desktop/appiconprovider.h"
 #include "desktop/panelview.h"
 #include "desktop/qmlforeign.h"
 #include "desktop/qrcode.h"
@@ -18,6 +19,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QQuickItem>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -74,6 +76,11 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
           services.analytics,
           [this](WindowManager::Kind kind, const std::optional<Prompt> &prompt) { return makeWindow(kind, prompt); })
     , m_settingsWindow(m_windows)
+    , m_tourContent({services.auth, services.prompts,
+                     QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation),
+                     [this] { m_bridge.requestTrust(); }})
+    , m_onboarding({m_windows, services.settings, services.analytics, [this] { return workingArea(); },
+                    [this](const QString &source) { m_sidebar.show(source); }})
     , m_presenter(m_sidebar, m_hud)
     , m_model(
           {services.settings, services.auth, services.prompts, services.ai, m_bridge, services.analytics, m_presenter})
@@ -101,7 +108,7 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
 
     connect(&m_generalPane, &GeneralSettingsController::updateCheckRequested, this,
             [this] { Log::detach(checkForUpdates(), "The update check", lcApp()); });
-    connect(&m_generalPane, &GeneralSettingsController::tourRequested, &m_windows, &WindowManager::openTour);
+    connect(&m_generalPane, &GeneralSettingsController::tourRequested, &m_onboarding, &OnboardingController::show);
     connect(&m_generalPane, &GeneralSettingsController::openUrlRequested, this,
             [](const QUrl &url) { QDesktopServices::openUrl(url); });
 
@@ -131,7 +138,10 @@ void DesktopApp::exposeToViews()
     StatsController::setQmlInstance(&m_statsPane);
     PhoneSettingsController::setQmlInstance(&m_phonePane);
     AccountSettingsController::setQmlInstance(&m_accountPane);
-    m_engine.addImageProvider(QStringLiteral("qr"), new QrImageProvider); // the engine owns it
+    TourContent::setQmlInstance(&m_tourContent);
+    OnboardingController::setQmlInstance(&m_onboarding);
+    m_engine.addImageProvider(QStringLiteral("qr"), new QrImageProvider); // the engine owns them
+    m_engine.addImageProvider(QStringLiteral("appicon"), new AppIconProvider);
     m_engine.addImportPath(QStringLiteral("qrc:/"));
 }
 
@@ -157,6 +167,8 @@ void DesktopApp::followDesktopLook()
 
 QWindow *DesktopApp::makeWindow(WindowManager::Kind kind, const std::optional<Prompt> &prompt)
 {
+    if (kind == WindowManager::Kind::Tour)
+        return makeTourWindow();
     if (kind == WindowManager::Kind::Settings) {
         auto *view = new QQuickView(&m_engine, nullptr);
         view->setResizeMode(QQuickView::SizeRootObjectToView);
@@ -173,41 +185,44 @@ QWindow *DesktopApp::makeWindow(WindowManager::Kind kind, const std::optional<Pr
         });
         return view;
     }
-    // Placeholders until the editor and tour views arrive.
-    QVariantMap content;
-    switch (kind) {
-    case WindowManager::Kind::Settings:
-        break;
-    case WindowManager::Kind::Editor:
-        content = {{QStringLiteral("heading"), prompt ? prompt->title : QStringLiteral("New Prompt")},
-                   {QStringLiteral("detail"),
-                    QStringLiteral("Prompts can be edited from a terminal for now: scrivlo prompts")}};
-        break;
-    case WindowManager::Kind::Tour:
-        content = {{QStringLiteral("heading"), QStringLiteral("Welcome to Scrivlo")},
-                   {QStringLiteral("detail"),
-                    QStringLiteral("Select text in any app and press Ctrl+Alt with a number to run that "
-                                   "prompt directly. Ctrl+Alt+Space shows or hides the sidebar.")},
-                   {QStringLiteral("actionText"), QStringLiteral("Done")}};
-        break;
-    }
+    // A placeholder until the editor's view arrives.
+    const QVariantMap content{
+        {QStringLiteral("heading"), prompt ? prompt->title : QStringLiteral("New Prompt")},
+        {QStringLiteral("detail"), QStringLiteral("Prompts can be edited from a terminal for now: scrivlo prompts")}};
     auto *view = new QQuickView(&m_engine, nullptr);
     view->setInitialProperties(content);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->setSource(kViews.resolved(QUrl(QStringLiteral("PlaceholderWindow.qml"))));
-    if (QQuickItem *root = view->rootObject()) {
+    if (QQuickItem *root = view->rootObject())
         view->resize(QSizeF(root->implicitWidth(), root->implicitHeight()).toSize());
-        if (kind == WindowManager::Kind::Tour)
-            connect(root, SIGNAL(action()), this, SLOT(finishTour()));
-    }
     return view;
 }
 
-void DesktopApp::finishTour()
+QWindow *DesktopApp::makeTourWindow()
 {
-    m_services.settings.setTourDone(true);
-    if (QWindow *tour = m_windows.tourWindow())
-        tour->close();
+    m_tourContent.refresh(); // apps installed since the last opening show too
+    auto *view = new QQuickView(&m_engine, nullptr);
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->setSource(QUrl(QStringLiteral("qrc:/Scrivlo/Ui/tour/TourWindow.qml")));
+    view->setMinimumSize(OnboardingController::kSize);
+    view->setMaximumSize(OnboardingController::kSize);
+    view->resize(OnboardingController::kSize);
+    connect(view, &QObject::destroyed, this, [this] {
+        m_engine.collectGarbage();
+        m_engine.trimComponentCache();
+        QTimer::singleShot(500, this, [] { malloc_trim(0); });
+    });
+    return view;
+}
+
+std::optional<QRect> DesktopApp::workingArea()
+{
+    const QList<QRect> areas = m_platform.screens().availableGeometries();
+    if (const int working = m_bridge.workingScreen(); working >= 0 && working < areas.size())
+        return areas[working];
+    if (const int primary = m_platform.screens().primary(); primary >= 0 && primary < areas.size())
+        return areas[primary];
+    return std::nullopt;
 }
 
 QCoro::Task<> DesktopApp::checkForUpdates()
@@ -302,7 +317,7 @@ void DesktopApp::buildTray()
     QAction *toggle = m_menu->addAction(QStringLiteral("Show Sidebar"), this,
                                         [this] { m_sidebar.toggle(QStringLiteral("menu_bar")); });
     toggle->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+Space")));
-    m_menu->addAction(QStringLiteral("Take the Tour…"), this, [this] { m_windows.openTour(); });
+    m_menu->addAction(QStringLiteral("Take the Tour…"), &m_onboarding, &OnboardingController::show);
     m_menu->addAction(QStringLiteral("New Prompt…"), this, [this] { m_windows.openEditor(std::nullopt); });
     m_menu->addAction(QStringLiteral("Stats…"), this,
                       [this] { m_settingsWindow.open(SettingsWindowController::Tab::Stats); });
@@ -344,7 +359,7 @@ void DesktopApp::applyPresence()
 QCoro::Task<> DesktopApp::didSignIn()
 {
     if (!m_services.settings.tourDone())
-        m_windows.openTour();
+        m_onboarding.show();
     co_await m_services.accounts.start();
     m_services.accounts.keepFresh();
 }
@@ -384,7 +399,7 @@ bool DesktopApp::performAction(const QString &action, const QVariant &parameter)
     else if (action == u"toggle-sidebar")
         m_sidebar.toggle(QStringLiteral("hotkey"));
     else if (action == u"tour")
-        m_windows.openTour();
+        m_onboarding.show();
     else
         return false;
     return true;
@@ -403,6 +418,8 @@ QJsonObject DesktopApp::handleLaunch(const QStringList &arguments)
                                        [](const QString &arg) { return arg.startsWith(u"--settings"); });
     if (arguments.contains(QStringLiteral("--account-changed")))
         Log::detach(accountChanged(), "Taking up the changed account", lcApp());
+    else if (arguments.contains(QStringLiteral("--tour")))
+        m_onboarding.show();
     else if (settings != arguments.end())
         m_settingsWindow.open(SettingsWindowController::fromRawValue(settings->section(u'=', 1))
                                   .value_or(SettingsWindowController::Tab::General));
@@ -427,6 +444,8 @@ QJsonObject DesktopApp::state() const
             {QStringLiteral("trayIcon"), m_tray && m_tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable()},
             {QStringLiteral("settingsOpen"), m_windows.settingsWindow() != nullptr},
             {QStringLiteral("settingsTab"), SettingsWindowController::rawValue(m_settingsWindow.tab())},
+            {QStringLiteral("tourOpen"), m_onboarding.isOpen()},
+            {QStringLiteral("tourStep"), TourModel::name(m_onboarding.tour()->step())},
             {QStringLiteral("hudText"), m_hud.text()},
             {QStringLiteral("running"), m_model.runningId().value_or(QString())},
             {QStringLiteral("notice"), notice.text},

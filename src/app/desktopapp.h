@@ -10,12 +10,14 @@
 #include "desktop/generalsettingscontroller.h"
 #include "desktop/hotkeys.h"
 #include "desktop/hudcontroller.h"
+#include "desktop/onboardingcontroller.h"
 #include "desktop/phonesettingscontroller.h"
 #include "desktop/promptlistmodel.h"
 #include "desktop/settingswindowcontroller.h"
 #include "desktop/sidebarcontroller.h"
 #include "desktop/statscontroller.h"
 #include "desktop/textbridge.h"
+#include "desktop/tourcontent.h"
 #include "desktop/windowmanager.h"
 #include "platform/linux/linuxaccessibilitysetup.h"
 #include "platform/linux/linuxplatform.h"
@@ -52,9 +54,6 @@ public:
     // unusable parameter.
     bool performAction(const QString &action, const QVariant &parameter);
 
-private Q_SLOTS:
-    void finishTour();
-
 private:
     void showForLaterLaunch();
     void buildTray();
@@ -69,6 +68,9 @@ private:
     void showUpdate(const QString &text, const std::optional<UpdateInfo> &update);
     void applyPresence();
     [[nodiscard]] QWindow *makeWindow(WindowManager::Kind kind, const std::optional<Prompt> &prompt);
+    [[nodiscard]] QWindow *makeTourWindow();
+    // The visible area of the screen the user works on, else of the main screen.
+    [[nodiscard]] std::optional<QRect> workingArea();
     [[nodiscard]] QJsonObject state() const;
 
     Services &m_services;
@@ -81,6 +83,8 @@ private:
     HudController m_hud;
     WindowManager m_windows;
     SettingsWindowController m_settingsWindow;
+    TourContent m_tourContent;
+    OnboardingController m_onboarding;
     DesktopPresenter m_presenter;
     AppModel m_model;
     PromptListModel m_promptList;

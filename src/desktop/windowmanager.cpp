@@ -17,24 +17,32 @@ WindowManager::~WindowManager()
 }
 
 QWindow *WindowManager::open(QPointer<QWindow> &slot, Kind kind, const std::optional<Prompt> &prompt,
-                             const QString &title)
+                             const QString &title, const std::optional<QRect> &frame)
 {
     if (!slot) {
         QWindow *window = m_factory(kind, prompt);
         if (!window)
             return nullptr;
         window->setTitle(title);
-        if (const QScreen *screen = window->screen()) {
+        if (frame) {
+            window->setGeometry(*frame);
+        } else if (const QScreen *screen = window->screen()) {
             const QRect available = screen->availableGeometry();
             window->setPosition(available.center() - QPoint(window->width() / 2, window->height() / 2));
         }
-        // Closed by the user or by its content: forgotten, and built afresh next time.
-        connect(window, &QWindow::visibleChanged, window, [window](bool visible) {
-            if (!visible)
-                window->deleteLater();
+        // Closed by the user or by its content: forgotten at once (an open right after it builds a new one
+        // rather than showing the one about to be deleted), and built afresh next time.
+        connect(window, &QWindow::visibleChanged, window, [window, held = &slot](bool visible) {
+            if (visible)
+                return;
+            if (*held == window)
+                held->clear();
+            window->deleteLater();
         });
         slot = window;
     }
+    if (slot->windowStates() & Qt::WindowMinimized)
+        slot->setWindowStates(slot->windowStates() & ~Qt::WindowMinimized);
     slot->show();
     slot->raise();
     slot->requestActivate();
@@ -63,9 +71,9 @@ void WindowManager::openEditor(const std::optional<Prompt> &prompt)
     open(m_editor, Kind::Editor, prompt, prompt ? QStringLiteral("Edit Prompt") : QStringLiteral("New Prompt"));
 }
 
-void WindowManager::openTour()
+QWindow *WindowManager::openTour(const std::optional<QRect> &frame)
 {
-    open(m_tour, Kind::Tour, std::nullopt, QStringLiteral("Welcome to Scrivlo"));
+    return open(m_tour, Kind::Tour, std::nullopt, QStringLiteral("Welcome to Scrivlo"), frame);
 }
 
 void WindowManager::closeSettingsAndEditor()

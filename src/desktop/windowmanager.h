@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QWindow>
 
 #include <functional>
@@ -27,7 +28,9 @@ public:
     Q_INVOKABLE void openSettings();
     // Replaces an open editor, dropping what it held.
     void openEditor(const std::optional<Prompt> &prompt);
-    Q_INVOKABLE void openTour();
+    // The tour window, placed at `frame` when it is built (centred on its screen otherwise); an open one comes
+    // to the front where it is.
+    QWindow *openTour(const std::optional<QRect> &frame = std::nullopt);
     void closeSettingsAndEditor();
 
     [[nodiscard]] QWindow *settingsWindow() const { return m_settings; }
@@ -35,7 +38,8 @@ public:
     [[nodiscard]] QWindow *tourWindow() const { return m_tour; }
 
 private:
-    QWindow *open(QPointer<QWindow> &slot, Kind kind, const std::optional<Prompt> &prompt, const QString &title);
+    QWindow *open(QPointer<QWindow> &slot, Kind kind, const std::optional<Prompt> &prompt, const QString &title,
+                  const std::optional<QRect> &frame = std::nullopt);
     static void close(QPointer<QWindow> &slot);
 
     EventLog &m_events;

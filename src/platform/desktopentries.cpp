@@ -12,7 +12,9 @@ struct Entry
     QString name;
     QString windowClass;
     QString program;
+    QString icon;
     bool hidden = false;
+    bool deleted = false;
 };
 
 // The few keys of the [Desktop Entry] group that are needed; other groups (actions) are skipped.
@@ -42,8 +44,12 @@ Entry read(const QString &path)
             entry.windowClass = value.toLower();
         else if (key == u"Exec")
             entry.program = QFileInfo(value.section(u' ', 0, 0)).fileName().toLower();
+        else if (key == u"Icon")
+            entry.icon = value;
         else if (key == u"NoDisplay" || key == u"Hidden")
             entry.hidden = entry.hidden || value == u"true";
+        if (key == u"Hidden" && value == u"true")
+            entry.deleted = true;
     }
     return entry;
 }
@@ -57,9 +63,16 @@ DesktopEntries::DesktopEntries(const QStringList &dataFolders)
         const QStringList files = applications.entryList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Name);
         for (const QString &fileName : files) {
             const Entry entry = read(applications.filePath(fileName));
+            const QString id = fileName.chopped(8).toLower(); // without ".desktop"
+            // The first folder decides, a deleted entry too (that is how a user hides a system one).
+            if (!m_applications.contains(id)) {
+                m_applications.insert(id,
+                                      entry.deleted || entry.name.isEmpty()
+                                          ? std::nullopt
+                                          : std::optional<Application>(Application{entry.name, entry.icon}));
+            }
             if (entry.name.isEmpty())
                 continue;
-            const QString id = fileName.chopped(8).toLower(); // without ".desktop"
             // Earlier folders win; entries hidden from menus name an application only when nothing else does.
             const auto add = [&entry](QHash<QString, QString> &map, const QString &key) {
                 if (!key.isEmpty() && (!map.contains(key) || !entry.hidden))
@@ -79,6 +92,11 @@ const DesktopEntries &DesktopEntries::system()
 {
     static const DesktopEntries entries(QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation));
     return entries;
+}
+
+std::optional<DesktopEntries::Application> DesktopEntries::application(const QString &id) const
+{
+    return m_applications.value(id.toLower());
 }
 
 QString DesktopEntries::applicationName(const QString &windowClass) const

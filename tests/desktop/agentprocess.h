@@ -13,13 +13,13 @@
 #include <memory>
 
 // The real scrivlo agent for a desktop test: signed up on a scrivlo-server of its own (whose model is
-// `modelUrl`) unless `signUp` is false, the tour done, started in the test session, and asked for its state
-// as `scrivlo --status` is.
+// `modelUrl`) unless `signUp` is false, the tour done unless `tourDone` is false, started in the test
+// session, and asked for its state as `scrivlo --status` is.
 class AgentProcess
 {
 public:
     // Starts everything; check isRunning() afterwards.
-    explicit AgentProcess(const QUrl &modelUrl, bool signUp = true)
+    explicit AgentProcess(const QUrl &modelUrl, bool signUp = true, bool tourDone = true)
         : m_server(std::make_unique<TestSupport::ScrivloServer>(QStringList{"--upstream-url", modelUrl.toString()}))
     {
         if (!m_server->isRunning())
@@ -33,21 +33,24 @@ public:
         m_env.insert("SCRIVLO_HELP_URL", m_server->baseUrl());
         m_env.remove("QT_QPA_PLATFORM"); // the agent picks X11 itself
         if ((signUp && cli({"account", "signup", "--name", "Ada", "--email", "ada@example.org"}, "secret-1\n") != 0)
-            || cli({"settings", "tourDone", "true"}) != 0)
+            || (tourDone && cli({"settings", "tourDone", "true"}) != 0))
             return;
-        m_agent.setProcessEnvironment(m_env);
-        m_agent.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_agent.start(QStringLiteral(SCRIVLO_BINARY), {});
-        m_started = QTest::qWaitFor([] { return status()["launched"].toBool(); }, 20000);
+        start();
     }
 
     ~AgentProcess()
     {
-        m_agent.terminate();
-        if (!m_agent.waitForFinished(5000))
-            m_agent.kill();
+        stop();
         if (m_started)
             cli({"account", "signout"}); // the session's keyring is shared with the other tests
+    }
+
+    // Ends the agent and starts it again, as the next login would.
+    bool restart()
+    {
+        stop();
+        start();
+        return isRunning();
     }
 
     [[nodiscard]] bool isRunning() const { return m_started && m_agent.state() == QProcess::Running; }
@@ -108,6 +111,21 @@ public:
     }
 
 private:
+    void start()
+    {
+        m_agent.setProcessEnvironment(m_env);
+        m_agent.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_agent.start(QStringLiteral(SCRIVLO_BINARY), {});
+        m_started = QTest::qWaitFor([] { return status()["launched"].toBool(); }, 20000);
+    }
+
+    void stop()
+    {
+        m_agent.terminate();
+        if (!m_agent.waitForFinished(5000))
+            m_agent.kill();
+    }
+
     QTemporaryDir m_home;
     std::unique_ptr<TestSupport::ScrivloServer> m_server;
     QProcessEnvironment m_env;

@@ -2,7 +2,7 @@
 _scrivlo() {
     local cur="${COMP_WORDS[COMP_CWORD]}" prev="${COMP_WORDS[COMP_CWORD-1]}" words
     if ((COMP_CWORD == 1)); then
-        words="run prompts stats account provider model settings key backend update trigger tool debug -h --help -v --version --verbose"
+        words="run prompts stats account provider model settings key backend update trigger tool debug -h --help -v --version --verbose --settings --tour"
     else
         case "${COMP_WORDS[1]}" in
         run) words="--instruction" ;;

@@ -3,6 +3,8 @@ complete -c scrivlo -f -n __fish_use_subcommand -a 'run prompts stats account pr
 complete -c scrivlo -f -n __fish_use_subcommand -l help
 complete -c scrivlo -f -n __fish_use_subcommand -l version
 complete -c scrivlo -f -n __fish_use_subcommand -l verbose
+complete -c scrivlo -f -n __fish_use_subcommand -l settings
+complete -c scrivlo -f -n __fish_use_subcommand -l tour
 complete -c scrivlo -f -n '__fish_seen_subcommand_from run' -a '--instruction'
 complete -c scrivlo -f -n '__fish_seen_subcommand_from prompts' -a '--json'
 complete -c scrivlo -f -n '__fish_seen_subcommand_from stats' -a '--days --json'

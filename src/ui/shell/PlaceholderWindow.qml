@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 
-// The settings, prompt editor and tour windows until their own views arrive.
+// The prompt editor window until its own view arrives.
 Pane {
     id: root
 
