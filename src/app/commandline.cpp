@@ -98,6 +98,9 @@ bool handOverOnBus(const QStringList &args)
 {
     if (args.isEmpty() || args == QStringList{QStringLiteral("--show")})
         return DBusApplication::activate(Config::appId()) == DBusApplication::Sent::Done;
+    if (args == QStringList{QStringLiteral("--tour")})
+        return DBusApplication::activateAction(Config::appId(), QStringLiteral("tour"), {})
+            == DBusApplication::Sent::Done;
     if (args.size() == 1 && (args.first() == u"--settings" || args.first().startsWith(u"--settings="))) {
         const QString tab = args.first().section(u'=', 1);
         return DBusApplication::activateAction(Config::appId(), QStringLiteral("settings"),
