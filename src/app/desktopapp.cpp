@@ -3,11 +3,12 @@
 #include "app/services.h"
 #include "core/config.h"
 #include "core/log.h"
+#include "desktop/fileimageprovider.h"
 #include "desktop/panelview.h"
 #include "desktop/qmlforeign.h"
-#include "platform/linux/dbusapplication.h"
 #include "desktop/qrcode.h"
 #include "desktop/theme.h"
+#include "platform/linux/dbusapplication.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -87,6 +88,10 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
     , m_statsPane(services.usage)
     , m_phonePane(services.auth, m_platform.clipboard())
     , m_accountPane({services.auth, services.accounts, services.analytics})
+    , m_files({services.settings, services.ai, services.analytics, m_fileTools})
+    , m_dropBox({m_files, services.prompts, m_platform.clipboard(), m_bridge, m_platform.fileDialogs(),
+                 m_platform.screenshots(), [this] { m_sidebar.hide(); },
+                 [this](const QString &source) { m_sidebar.show(source); }})
 {
     connect(&m_sidebar, &SidebarController::tipDue, &m_model,
             [this](const QString &text) { m_model.setNotice(Notice::info(text)); });
@@ -131,7 +136,9 @@ void DesktopApp::exposeToViews()
     StatsController::setQmlInstance(&m_statsPane);
     PhoneSettingsController::setQmlInstance(&m_phonePane);
     AccountSettingsController::setQmlInstance(&m_accountPane);
+    DropBoxController::setQmlInstance(&m_dropBox);
     m_engine.addImageProvider(QStringLiteral("qr"), new QrImageProvider); // the engine owns it
+    m_engine.addImageProvider(QStringLiteral("files"), new FileImageProvider(m_files));
     m_engine.addImportPath(QStringLiteral("qrc:/"));
 }
 
@@ -405,6 +412,23 @@ QJsonObject DesktopApp::handleLaunch(const QStringList &arguments)
     return state();
 }
 
+QJsonObject DesktopApp::fileState() const
+{
+    QJsonObject file;
+    if (const auto &item = m_files.item()) {
+        file.insert(QStringLiteral("name"), item->name);
+        file.insert(QStringLiteral("kind"), FileItem::kindLabel(item->kind));
+    }
+    file.insert(QStringLiteral("running"), m_files.running().value_or(QString()));
+    file.insert(QStringLiteral("error"), m_files.error().value_or(QString()));
+    if (const auto &output = m_files.output()) {
+        file.insert(QStringLiteral("outputTitle"), m_files.outputTitle());
+        file.insert(QStringLiteral("outputIsImage"), output->isImage());
+        file.insert(QStringLiteral("output"), output->isImage() ? QString() : output->text);
+    }
+    return file;
+}
+
 QJsonObject DesktopApp::state() const
 {
     const Notice &notice = m_model.notice();
@@ -419,5 +443,6 @@ QJsonObject DesktopApp::state() const
             {QStringLiteral("hudText"), m_hud.text()},
             {QStringLiteral("running"), m_model.runningId().value_or(QString())},
             {QStringLiteral("notice"), notice.text},
-            {QStringLiteral("outcome"), m_model.outcome() ? m_model.outcome()->toJson() : QJsonObject()}};
+            {QStringLiteral("outcome"), m_model.outcome() ? m_model.outcome()->toJson() : QJsonObject()},
+            {QStringLiteral("file"), fileState()}};
 }
