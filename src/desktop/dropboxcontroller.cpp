@@ -177,7 +177,11 @@ QCoro::Task<> DropBoxController::screenshot()
     // The sidebar leaves the picture first.
     if (m_parts.hideSidebar)
         m_parts.hideSidebar();
-    co_await QCoro::sleepFor(std::chrono::milliseconds(screenshotDelayMilliseconds));
+    QTimer delay; // precise: a coarse timer may fire early, with the sidebar still on the screen
+    delay.setTimerType(Qt::PreciseTimer);
+    delay.setSingleShot(true);
+    delay.start(screenshotDelayMilliseconds);
+    co_await delay;
     const ScreenshotPicker::Capture capture = co_await m_parts.picker.pick();
     if (m_parts.showSidebar)
         m_parts.showSidebar(QStringLiteral("screenshot"));
@@ -297,7 +301,8 @@ QCoro::Task<bool> DropBoxController::insertOutput()
     const std::optional<QString> text = m_parts.files.outputTypedText();
     if (!text)
         co_return false;
-    const TextBridge::Paste pasted = co_await m_parts.bridge.replaceSelection(*text);
+    QCoro::Task<TextBridge::Paste> pasting = m_parts.bridge.replaceSelection(*text); // made first, as above
+    const TextBridge::Paste pasted = co_await pasting;
     co_return pasted == TextBridge::Paste::Taken;
 }
 
@@ -311,7 +316,10 @@ QCoro::Task<> DropBoxController::saveOutput()
     if (!m_parts.files.output())
         co_return;
     const bool image = m_parts.files.output()->isImage();
-    const std::optional<QString> path = co_await m_parts.dialogs.saveFile(m_parts.files.outputSaveName(), image);
+    // Arguments made before the call: GCC 12 destroys temporaries made inside co_await twice.
+    const QString name = m_parts.files.outputSaveName();
+    QCoro::Task<std::optional<QString>> asking = m_parts.dialogs.saveFile(name, image);
+    const std::optional<QString> path = co_await asking;
     if (path)
         m_parts.files.saveOutput(*path);
 }

@@ -147,8 +147,9 @@ QCoro::Task<> FileModel::run(Prompt prompt)
     const quint64 generation = m_generation;
     std::optional<QString> failure;
     try {
-        co_await runAI(prompt.instruction, prompt.title, prompt.templateKey.value_or(QStringLiteral("custom")),
-                       generation);
+        // Made before the call: GCC 12 destroys temporaries made inside co_await twice.
+        const QString key = prompt.templateKey.value_or(QStringLiteral("custom"));
+        co_await runAI(prompt.instruction, prompt.title, key, generation);
     } catch (const FileTools::Cancelled &) {
     } catch (const std::exception &error) {
         failure = describeError(error);
@@ -215,8 +216,9 @@ QCoro::Task<> FileModel::performAction(FileAction action, quint64 generation)
 
 QCoro::Task<QString> FileModel::sourceText()
 {
+    // A copy: QCoro 0.8 moves from an lvalue given to co_return, which would empty the cache.
     if (m_extracted)
-        co_return *m_extracted;
+        co_return QString(*m_extracted);
     if (!m_item)
         throw AppError::message(QStringLiteral("Nothing to work with."));
     const FileItem item = *m_item;

@@ -120,6 +120,7 @@ QCoro::Task<QString> HelperFileTools::pdfText(QString path)
     if (path == u"-")
         path = QStringLiteral("./-");
     const QStringList arguments{QStringLiteral("pdf-text"), path};
-    const QByteArray text = co_await call(arguments, QByteArray());
+    const QByteArray noInput;
+    const QByteArray text = co_await call(arguments, noInput);
     co_return QString::fromUtf8(text);
 }

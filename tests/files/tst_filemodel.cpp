@@ -672,7 +672,10 @@ void TestFileModel::pdfTextIsExtractedOnce()
         QVERIFY(!m_model->error());
     }
     QCOMPARE(m_tools->pdfCalls, 1);
-    QCOMPARE(m_server->requests(QStringLiteral("/api/run")).size(), 2);
+    const auto requests = m_server->requests(QStringLiteral("/api/run"));
+    QCOMPARE(requests.size(), 2);
+    QVERIFY(requests[1].json()[QStringLiteral("text")].toString().contains(QStringLiteral("Sales grew.")));
+    QCOMPARE(requests[1].json()[QStringLiteral("text")], requests[0].json()[QStringLiteral("text")]);
     // A new file is read anew.
     m_model->load(write(QStringLiteral("other.pdf"), pdf({QStringLiteral("Costs fell.")})));
     runTask(m_model->perform(*FileActions::find(Kind::Pdf, QStringLiteral("extract"))));

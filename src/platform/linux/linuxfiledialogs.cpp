@@ -55,7 +55,8 @@ QCoro::Task<std::optional<QString>> LinuxFileDialogs::openFile()
         if (answer)
             co_return firstFile(*answer);
     }
-    co_return co_await qtDialog(QFileDialog::AcceptOpen, QString(), false);
+    const QString noName;
+    co_return co_await qtDialog(QFileDialog::AcceptOpen, noName, false);
 }
 
 QCoro::Task<std::optional<QString>> LinuxFileDialogs::saveFile(QString suggestedName, bool pngOnly)

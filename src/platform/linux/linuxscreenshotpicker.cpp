@@ -13,8 +13,10 @@ LinuxScreenshotPicker::LinuxScreenshotPicker(bool x11)
 
 QCoro::Task<ScreenshotPicker::Capture> LinuxScreenshotPicker::pick()
 {
-    if (m_x11 && !QGuiApplication::screens().isEmpty())
-        co_return Capture{true, (co_await m_picker.pick()).value_or(QImage())};
+    if (m_x11 && !QGuiApplication::screens().isEmpty()) {
+        const std::optional<QImage> region = co_await m_picker.pick();
+        co_return Capture{true, region ? *region : QImage()};
+    }
     co_return co_await pickWithPortal();
 }
 
