@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QMimeData>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QRasterWindow>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,6 +58,8 @@ private Q_SLOTS:
     void cleanupTestCase();
     void captureRecogniseAndInsert();
     void pasteAnImageAndCutItOut();
+    void badFilesGiveMessages_data();
+    void badFilesGiveMessages();
 
 private:
     [[nodiscard]] bool drive(const QStringList &steps) const;
@@ -170,6 +173,60 @@ void TestFilesAgent::pasteAnImageAndCutItOut()
     QTRY_VERIFY_WITH_TIMEOUT(file()["outputIsImage"].toBool(), 60000);
     QCOMPARE(file()["outputTitle"].toString(), QStringLiteral("Remove background"));
     QVERIFY(file()["error"].toString().isEmpty());
+}
+
+void TestFilesAgent::badFilesGiveMessages_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("action"); // pressed after loading, when not empty
+    QTest::addColumn<QString>("error");
+    QByteArray random(25 * 1024 * 1024, '\0');
+    QRandomGenerator generator(11);
+    generator.fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
+    QByteArray claim = QByteArray::fromBase64( // a PNG header claiming 100,000 × 100,000 pixels
+        "iVBORw0KGgoAAAANSUhEUgABhqAAAYagCAIAAAAnMJyfAAAAC0lEQVR4nGNgQAUAABAAATm9j2UAAAAASUVORK5CYII=");
+    QTest::newRow("25 MB of random bytes named .json") << "random.json" << random << "File"
+                                                       << ""
+                                                       << "";
+    QTest::newRow("a PNG that claims 100,000 × 100,000") << "huge.png" << claim << "File"
+                                                         << ""
+                                                         << "";
+    QTest::newRow("a damaged PDF") << "damaged.pdf" << QByteArray("%PDF-1.4\n1 0 obj <<") << "PDF"
+                                   << "Extract text"
+                                   << "Couldn't open that PDF.";
+}
+
+void TestFilesAgent::badFilesGiveMessages()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, kind);
+    QFETCH(QString, action);
+    QFETCH(QString, error);
+    QFile bad(m_dir.filePath(name));
+    QVERIFY(bad.open(QIODevice::WriteOnly) && bad.write(bytes) == bytes.size());
+    bad.close();
+    QCOMPARE(m_agent->cli({QStringLiteral("--show")}), 0);
+    if (file().contains("name"))
+        QVERIFY(drive({QStringLiteral("click:Remove file")}));
+    // Chosen in the file dialog, as a user would.
+    QVERIFY(drive({QStringLiteral("click:Choose…")}));
+    run({"search", "--sync", "--onlyvisible", "--name", "^Open$", "windowactivate", "--sync"});
+    run({"type", "--delay", "10", bad.fileName()});
+    run({"key", "Return"});
+    QTRY_COMPARE_WITH_TIMEOUT(file()["name"].toString(), name, 10000);
+    QCOMPARE(file()["kind"].toString(), kind);
+    if (kind == u"File")
+        QVERIFY(drive({QStringLiteral("see:Scrivlo can't read this kind of file yet. Try an image, PDF, text, CSV or "
+                                      "JSON file.")}));
+    if (!action.isEmpty()) {
+        QVERIFY(drive({QStringLiteral("click:") + action}));
+        QTRY_COMPARE_WITH_TIMEOUT(file()["error"].toString(), error, 30000);
+    }
+    QVERIFY(m_agent->isRunning());
+    QVERIFY(AgentProcess::status()["launched"].toBool());
 }
 
 QTEST_MAIN(TestFilesAgent)

@@ -33,6 +33,8 @@ ColumnLayout {
         font.pointSize: 11.5
         color: Theme.secondary
         Layout.fillWidth: true
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 
     Flow {
