@@ -1,5 +1,7 @@
 #include "desktop/fileimageprovider.h"
 
+#include "desktop/symbols.h"
+#include "desktop/theme.h"
 #include "files/filemodel.h"
 
 #include <QIcon>
@@ -15,7 +17,10 @@ QImage fileIcon(const FileItem &item, int side)
     QIcon icon = QIcon::fromTheme(type.iconName());
     if (icon.isNull())
         icon = QIcon::fromTheme(type.genericIconName(), QIcon::fromTheme(QStringLiteral("text-x-generic")));
-    return icon.pixmap(side, side).toImage();
+    if (!icon.isNull())
+        return icon.pixmap(side, side).toImage();
+    // No icon theme: the document symbol, in the text colour.
+    return Symbols::render(QStringLiteral("doc.text"), Theme::instance().primary(), QSize(side, side));
 }
 
 } // namespace
