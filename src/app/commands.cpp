@@ -71,6 +71,13 @@ const QList<Command> &commands()
          &backendCommand},
         {QStringLiteral("backend"), QStringLiteral("backend reset"),
          QStringLiteral("Go back to the built-in Scrivlo service."), &backendCommand},
+        {QStringLiteral("file"), QStringLiteral("file ACTION FILE [-o FILE]"),
+         QStringLiteral("Run a file action on FILE, as the sidebar does: ACTION is its id or title\n"
+                        "(\"extract\", \"Summarize\"). The result goes to standard output, or to the\n"
+                        "-o file (an image result needs one); AI actions run like prompts."),
+         &fileCommand},
+        {QStringLiteral("file"), QStringLiteral("file --list FILE"),
+         QStringLiteral("List the actions offered for FILE's kind (image, PDF, CSV, JSON, text)."), &fileCommand},
         {QStringLiteral("update"), QStringLiteral("update"),
          QStringLiteral("Check whether a newer Scrivlo is available."), &updateCommand},
     };

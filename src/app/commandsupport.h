@@ -32,5 +32,6 @@ QCoro::Task<int> settingsCommand(Services &services, Io &io, QStringList args);
 QCoro::Task<int> keyCommand(Services &services, Io &io, QStringList args);
 QCoro::Task<int> updateCommand(Services &services, Io &io, QStringList args);
 QCoro::Task<int> backendCommand(Services &services, Io &io, QStringList args);
+QCoro::Task<int> fileCommand(Services &services, Io &io, QStringList args);
 
 } // namespace Commands

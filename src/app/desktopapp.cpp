@@ -4,6 +4,7 @@
 #include "core/config.h"
 #include "core/log.h"
 #include "desktop/appiconprovider.h"
+#include "desktop/fileimageprovider.h"
 #include "desktop/panelview.h"
 #include "desktop/qmlforeign.h"
 #include "desktop/qrcode.h"
@@ -94,6 +95,10 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
     , m_statsPane(services.usage)
     , m_phonePane(services.auth, m_platform.clipboard())
     , m_accountPane({services.auth, services.accounts, services.analytics})
+    , m_files({services.settings, services.ai, services.analytics, m_fileTools})
+    , m_dropBox({m_files, services.prompts, m_platform.clipboard(), m_bridge, m_platform.fileDialogs(),
+                 m_platform.screenshots(), [this] { m_sidebar.hide(); },
+                 [this](const QString &source) { m_sidebar.show(source); }})
 {
     connect(&m_sidebar, &SidebarController::tipDue, &m_model,
             [this](const QString &text) { m_model.setNotice(Notice::info(text)); });
@@ -140,8 +145,10 @@ void DesktopApp::exposeToViews()
     AccountSettingsController::setQmlInstance(&m_accountPane);
     TourContent::setQmlInstance(&m_tourContent);
     OnboardingController::setQmlInstance(&m_onboarding);
+    DropBoxController::setQmlInstance(&m_dropBox);
     m_engine.addImageProvider(QStringLiteral("qr"), new QrImageProvider); // the engine owns them
     m_engine.addImageProvider(QStringLiteral("appicon"), new AppIconProvider);
+    m_engine.addImageProvider(QStringLiteral("files"), new FileImageProvider(m_files));
     m_engine.addImportPath(QStringLiteral("qrc:/"));
 }
 
@@ -433,6 +440,23 @@ void DesktopApp::showForLaterLaunch()
     m_sidebar.show(m_services.settings.showInTaskbar() ? QStringLiteral("dock") : QStringLiteral("reopen"));
 }
 
+QJsonObject DesktopApp::fileState() const
+{
+    QJsonObject file;
+    if (const auto &item = m_files.item()) {
+        file.insert(QStringLiteral("name"), item->name);
+        file.insert(QStringLiteral("kind"), FileItem::kindLabel(item->kind));
+    }
+    file.insert(QStringLiteral("running"), m_files.running().value_or(QString()));
+    file.insert(QStringLiteral("error"), m_files.error().value_or(QString()));
+    if (const auto &output = m_files.output()) {
+        file.insert(QStringLiteral("outputTitle"), m_files.outputTitle());
+        file.insert(QStringLiteral("outputIsImage"), output->isImage());
+        file.insert(QStringLiteral("output"), output->isImage() ? QString() : output->text);
+    }
+    return file;
+}
+
 QJsonObject DesktopApp::state() const
 {
     const Notice &notice = m_model.notice();
@@ -449,5 +473,6 @@ QJsonObject DesktopApp::state() const
             {QStringLiteral("hudText"), m_hud.text()},
             {QStringLiteral("running"), m_model.runningId().value_or(QString())},
             {QStringLiteral("notice"), notice.text},
-            {QStringLiteral("outcome"), m_model.outcome() ? m_model.outcome()->toJson() : QJsonObject()}};
+            {QStringLiteral("outcome"), m_model.outcome() ? m_model.outcome()->toJson() : QJsonObject()},
+            {QStringLiteral("file"), fileState()}};
 }

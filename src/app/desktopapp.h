@@ -7,6 +7,7 @@
 #include "desktop/authviewmodel.h"
 #include "desktop/cardscontroller.h"
 #include "desktop/desktoppresenter.h"
+#include "desktop/dropboxcontroller.h"
 #include "desktop/generalsettingscontroller.h"
 #include "desktop/hotkeys.h"
 #include "desktop/hudcontroller.h"
@@ -19,6 +20,8 @@
 #include "desktop/textbridge.h"
 #include "desktop/tourcontent.h"
 #include "desktop/windowmanager.h"
+#include "files/filemodel.h"
+#include "files/helperfiletools.h"
 #include "platform/linux/linuxaccessibilitysetup.h"
 #include "platform/linux/linuxplatform.h"
 #include "platform/xdgautostartentry.h"
@@ -72,6 +75,7 @@ private:
     // The visible area of the screen the user works on, else of the main screen.
     [[nodiscard]] std::optional<QRect> workingArea();
     [[nodiscard]] QJsonObject state() const;
+    [[nodiscard]] QJsonObject fileState() const;
 
     Services &m_services;
     LinuxPlatform m_platform;
@@ -98,6 +102,9 @@ private:
     StatsController m_statsPane;
     PhoneSettingsController m_phonePane;
     AccountSettingsController m_accountPane;
+    HelperFileTools m_fileTools;
+    FileModel m_files;
+    DropBoxController m_dropBox;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<DBusApplication> m_dbus;

@@ -27,6 +27,19 @@ public:
     [[nodiscard]] virtual QCoro::Task<> restore(ClipboardSnapshot snapshot) = 0;
     [[nodiscard]] virtual std::optional<QString> text() const = 0;
     [[nodiscard]] virtual QCoro::Task<> setText(QString text) = 0;
+    // Whether the clipboard holds an image now, and its encoded bytes (PNG preferred); empty when none.
+    [[nodiscard]] virtual bool hasImage() const { return !imageBytes().isEmpty(); }
+    [[nodiscard]] virtual QByteArray imageBytes() const
+    {
+        QByteArray any;
+        for (const auto &[format, bytes] : snapshot().formats) {
+            if (format == u"image/png")
+                return bytes;
+            if (format.startsWith(u"image/") && any.isEmpty())
+                any = bytes;
+        }
+        return any;
+    }
     // The processes that fetched the content of the last write since it was made (a paste does), 0 for one
     // that cannot be told; nothing when this desktop does not tell.
     [[nodiscard]] virtual std::optional<QList<qint64>> readers() const { return std::nullopt; }

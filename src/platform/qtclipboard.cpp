@@ -101,3 +101,33 @@ QCoro::Task<> QtClipboard::setText(QString text)
     QCoro::Task<> claiming = claim(content); // made first, as above
     co_await claiming;
 }
+
+namespace {
+
+// The image format to read: PNG where offered, else the first image type (never the one Qt synthesises).
+QString imageFormat(const QMimeData *data)
+{
+    if (!data)
+        return {};
+    const QStringList formats = data->formats();
+    if (formats.contains(QStringLiteral("image/png")))
+        return QStringLiteral("image/png");
+    for (const QString &format : formats)
+        if (format.startsWith(u"image/") && !isSelectionPlumbing(format))
+            return format;
+    return {};
+}
+
+} // namespace
+
+bool QtClipboard::hasImage() const
+{
+    return !imageFormat(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard)).isEmpty();
+}
+
+QByteArray QtClipboard::imageBytes() const
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    const QString format = imageFormat(data);
+    return format.isEmpty() ? QByteArray() : data->data(format);
+}

@@ -16,6 +16,8 @@ public:
     [[nodiscard]] QCoro::Task<> restore(ClipboardSnapshot snapshot) override;
     [[nodiscard]] std::optional<QString> text() const override;
     [[nodiscard]] QCoro::Task<> setText(QString text) override;
+    [[nodiscard]] bool hasImage() const override;
+    [[nodiscard]] QByteArray imageBytes() const override;
 
 private:
     quint64 m_changes = 0;

@@ -2,7 +2,7 @@
 _scrivlo() {
     local cur="${COMP_WORDS[COMP_CWORD]}" prev="${COMP_WORDS[COMP_CWORD-1]}" words
     if ((COMP_CWORD == 1)); then
-        words="run prompts stats account provider model settings key backend update trigger tool debug -h --help -v --version --verbose --settings --tour"
+        words="run prompts stats account provider model settings key backend file update trigger tool debug -h --help -v --version --verbose --settings --tour"
     else
         case "${COMP_WORDS[1]}" in
         run) words="--instruction" ;;
@@ -14,6 +14,7 @@ _scrivlo() {
         settings) words="" ;;
         key) words="set remove test" ;;
         backend) words="set --web-api-key --project-id reset" ;;
+        file) words="--list" ;;
         update) words="" ;;
         trigger) words="sidebar settings tour" ;;
         tool) words="" ;;

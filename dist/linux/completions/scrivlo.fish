@@ -1,5 +1,5 @@
 # fish completion for scrivlo and scrivlo-server (made by scripts/lib/gen-docs from their --help)
-complete -c scrivlo -f -n __fish_use_subcommand -a 'run prompts stats account provider model settings key backend update trigger tool debug'
+complete -c scrivlo -f -n __fish_use_subcommand -a 'run prompts stats account provider model settings key backend file update trigger tool debug'
 complete -c scrivlo -f -n __fish_use_subcommand -l help
 complete -c scrivlo -f -n __fish_use_subcommand -l version
 complete -c scrivlo -f -n __fish_use_subcommand -l verbose
@@ -11,6 +11,7 @@ complete -c scrivlo -f -n '__fish_seen_subcommand_from stats' -a '--days --json'
 complete -c scrivlo -f -n '__fish_seen_subcommand_from account' -a 'signup --name --email signin signout status reset-password'
 complete -c scrivlo -f -n '__fish_seen_subcommand_from key' -a 'set remove test'
 complete -c scrivlo -f -n '__fish_seen_subcommand_from backend' -a 'set --web-api-key --project-id reset'
+complete -c scrivlo -f -n '__fish_seen_subcommand_from file' -a '--list'
 complete -c scrivlo -f -n '__fish_seen_subcommand_from trigger' -a 'sidebar settings tour'
 complete -c scrivlo -f -n '__fish_seen_subcommand_from debug' -a 'selection --delay --copy'
 complete -c scrivlo -f -n '__fish_seen_subcommand_from provider model key' -a 'scrivlo openai anthropic gemini custom'

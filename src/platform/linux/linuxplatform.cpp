@@ -1,7 +1,9 @@
 #include "platform/linux/linuxplatform.h"
 
 #include "platform/linux/atspireader.h"
+#include "platform/linux/linuxfiledialogs.h"
 #include "platform/linux/linuxlook.h"
+#include "platform/linux/linuxscreenshotpicker.h"
 #include "platform/linux/x11clipboard.h"
 #include "platform/linux/x11connection.h"
 #include "platform/linux/x11desktop.h"
@@ -17,6 +19,8 @@ struct LinuxPlatform::Parts
     X11Clipboard clipboard{x11, desktop};
     QtScreens screens;
     LinuxLook look{x11};
+    LinuxScreenshotPicker screenshots{x11.isAvailable()};
+    LinuxFileDialogs fileDialogs;
 };
 
 LinuxPlatform::LinuxPlatform()
@@ -73,4 +77,14 @@ HotKeyGrabber &LinuxPlatform::hotKeys()
 DesktopLook &LinuxPlatform::look()
 {
     return d->look;
+}
+
+ScreenshotPicker &LinuxPlatform::screenshots()
+{
+    return d->screenshots;
+}
+
+FileDialogs &LinuxPlatform::fileDialogs()
+{
+    return d->fileDialogs;
 }

@@ -4,11 +4,13 @@
 #include "platform/activewindowtracker.h"
 #include "platform/clipboardaccess.h"
 #include "platform/desktoplook.h"
+#include "platform/filedialogs.h"
 #include "platform/hotkeygrabber.h"
 #include "platform/inputinjector.h"
 #include "platform/modifierstate.h"
 #include "platform/primaryselection.h"
 #include "platform/screens.h"
+#include "platform/screenshotpicker.h"
 
 #include <memory>
 
@@ -35,6 +37,8 @@ public:
     [[nodiscard]] PrimarySelection &primary();
     [[nodiscard]] HotKeyGrabber &hotKeys();
     [[nodiscard]] DesktopLook &look();
+    [[nodiscard]] ScreenshotPicker &screenshots();
+    [[nodiscard]] FileDialogs &fileDialogs();
 
 private:
     struct Parts;

@@ -84,6 +84,10 @@ PanelBackground {
             }
         }
 
+        DropBox {
+            visible: AuthService.signedIn
+            Layout.fillWidth: true
+        }
         NoticeCard {
             Layout.fillWidth: true
         }
