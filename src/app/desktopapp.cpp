@@ -4,10 +4,11 @@
 #include "core/config.h"
 #include "core/log.h"
 #include "desktop/panelview.h"
+#include "desktop/prompteditor.h"
 #include "desktop/qmlforeign.h"
-#include "platform/linux/dbusapplication.h"
 #include "desktop/qrcode.h"
 #include "desktop/theme.h"
+#include "platform/linux/dbusapplication.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -79,6 +80,15 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
           {services.settings, services.auth, services.prompts, services.ai, m_bridge, services.analytics, m_presenter})
     , m_promptList(services.prompts, m_model)
     , m_cards({m_model, m_platform.clipboard(), [this] { m_settingsWindow.open(SettingsWindowController::Tab::AI); }})
+    , m_sidebarModel({m_model, services.prompts, m_promptList, services.settings, services.usage, services.analytics,
+                      [this](const std::optional<Prompt> &prompt) { m_windows.openEditor(prompt); },
+                      [this](SidebarViewModel::SettingsTab tab) {
+                          m_settingsWindow.open(tab == SidebarViewModel::SettingsTab::AI
+                                                    ? SettingsWindowController::Tab::AI
+                                                    : SettingsWindowController::Tab::General);
+                      },
+                      [this] { m_windows.openTour(); }, [this] { m_sidebar.hide(); },
+                      [this] { m_bridge.requestTrust(); }, [this] { m_sidebar.setTyping(false); }})
     , m_authView({services.auth, services.analytics, [this] { return didSignIn(); }})
     , m_hotkeys(m_platform.hotKeys())
     , m_autostart(Config::appId(), QCoreApplication::applicationFilePath())
@@ -122,6 +132,7 @@ void DesktopApp::exposeToViews()
     AppModel::setQmlInstance(&m_model);
     PromptListModel::setQmlInstance(&m_promptList);
     CardsController::setQmlInstance(&m_cards);
+    SidebarViewModel::setQmlInstance(&m_sidebarModel);
     AuthViewModel::setQmlInstance(&m_authView);
     SidebarController::setQmlInstance(&m_sidebar);
     HudController::setQmlInstance(&m_hud);
@@ -173,15 +184,21 @@ QWindow *DesktopApp::makeWindow(WindowManager::Kind kind, const std::optional<Pr
         });
         return view;
     }
-    // Placeholders until the editor and tour views arrive.
+    if (kind == WindowManager::Kind::Editor) {
+        auto *view = new QQuickView(&m_engine, nullptr);
+        // The form lives as long as its window.
+        auto *editor = new PromptEditor(m_services.prompts, m_services.analytics, prompt, view);
+        view->setInitialProperties({{QStringLiteral("editor"), QVariant::fromValue(editor)}});
+        view->setResizeMode(QQuickView::SizeViewToRootObject);
+        view->setSource(QUrl(QStringLiteral("qrc:/Scrivlo/Ui/editor/PromptEditorWindow.qml")));
+        connect(editor, &PromptEditor::closeRequested, view, &QWindow::close);
+        return view;
+    }
+    // A placeholder until the tour view arrives.
     QVariantMap content;
     switch (kind) {
     case WindowManager::Kind::Settings:
-        break;
     case WindowManager::Kind::Editor:
-        content = {{QStringLiteral("heading"), prompt ? prompt->title : QStringLiteral("New Prompt")},
-                   {QStringLiteral("detail"),
-                    QStringLiteral("Prompts can be edited from a terminal for now: scrivlo prompts")}};
         break;
     case WindowManager::Kind::Tour:
         content = {{QStringLiteral("heading"), QStringLiteral("Welcome to Scrivlo")},
@@ -415,6 +432,7 @@ QJsonObject DesktopApp::state() const
             {QStringLiteral("hudShown"), m_hud.isShown()},
             {QStringLiteral("trayIcon"), m_tray && m_tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable()},
             {QStringLiteral("settingsOpen"), m_windows.settingsWindow() != nullptr},
+            {QStringLiteral("editorOpen"), m_windows.editorWindow() != nullptr},
             {QStringLiteral("settingsTab"), SettingsWindowController::rawValue(m_settingsWindow.tab())},
             {QStringLiteral("hudText"), m_hud.text()},
             {QStringLiteral("running"), m_model.runningId().value_or(QString())},

@@ -20,7 +20,37 @@ class AgentProcess
 public:
     // Starts everything; check isRunning() afterwards.
     explicit AgentProcess(const QUrl &modelUrl, bool signUp = true)
-        : m_server(std::make_unique<TestSupport::ScrivloServer>(QStringList{"--upstream-url", modelUrl.toString()}))
+        : m_server(std::make_shared<TestSupport::ScrivloServer>(QStringList{"--upstream-url", modelUrl.toString()}))
+    {
+        start(signUp ? QStringList{"account", "signup", "--name", "Ada", "--email", "ada@example.org"} : QStringList{});
+    }
+
+    // A second computer of `first`'s account: a home of its own, the same server, signed in as Ada. Only one
+    // agent runs in a session: stop the first before.
+    explicit AgentProcess(const AgentProcess &first)
+        : m_server(first.m_server)
+    {
+        start({"account", "signin", "--email", "ada@example.org"});
+    }
+
+    ~AgentProcess()
+    {
+        stop();
+        if (m_started)
+            cli({"account", "signout"}); // the session's keyring is shared with the other tests
+    }
+
+    void stop()
+    {
+        if (m_agent.state() == QProcess::NotRunning)
+            return;
+        m_agent.terminate();
+        if (!m_agent.waitForFinished(5000))
+            m_agent.kill();
+    }
+
+private:
+    void start(const QStringList &account)
     {
         if (!m_server->isRunning())
             return;
@@ -32,8 +62,7 @@ public:
         m_env.insert("SCRIVLO_PROJECT_ID", TestSupport::ScrivloServer::projectId());
         m_env.insert("SCRIVLO_HELP_URL", m_server->baseUrl());
         m_env.remove("QT_QPA_PLATFORM"); // the agent picks X11 itself
-        if ((signUp && cli({"account", "signup", "--name", "Ada", "--email", "ada@example.org"}, "secret-1\n") != 0)
-            || cli({"settings", "tourDone", "true"}) != 0)
+        if ((!account.isEmpty() && cli(account, "secret-1\n") != 0) || cli({"settings", "tourDone", "true"}) != 0)
             return;
         m_agent.setProcessEnvironment(m_env);
         m_agent.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -41,15 +70,7 @@ public:
         m_started = QTest::qWaitFor([] { return status()["launched"].toBool(); }, 20000);
     }
 
-    ~AgentProcess()
-    {
-        m_agent.terminate();
-        if (!m_agent.waitForFinished(5000))
-            m_agent.kill();
-        if (m_started)
-            cli({"account", "signout"}); // the session's keyring is shared with the other tests
-    }
-
+public:
     [[nodiscard]] bool isRunning() const { return m_started && m_agent.state() == QProcess::Running; }
     [[nodiscard]] qint64 pid() const { return m_agent.processId(); }
     // The agent's own folder, holding its config and data folders.
@@ -109,7 +130,7 @@ public:
 
 private:
     QTemporaryDir m_home;
-    std::unique_ptr<TestSupport::ScrivloServer> m_server;
+    std::shared_ptr<TestSupport::ScrivloServer> m_server;
     QProcessEnvironment m_env;
     QProcess m_agent;
     bool m_started = false;

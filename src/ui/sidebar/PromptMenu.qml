@@ -1,0 +1,49 @@
+import QtQuick
+import QtQuick.Controls
+import Scrivlo.App
+
+// A prompt row's menu: run, edit, duplicate, move up and down (only on the whole list), delete.
+Menu {
+    id: menu
+
+    property string promptId
+    property bool canMoveUp
+    property bool canMoveDown
+
+    function openFor(row: PromptRow, x: real, y: real) {
+        menu.promptId = row.promptId;
+        menu.canMoveUp = row.canMoveUp;
+        menu.canMoveDown = row.canMoveDown;
+        menu.popup(row, x, y);
+    }
+
+    MenuItem {
+        text: "Run"
+        onTriggered: SidebarViewModel.run(menu.promptId)
+    }
+    MenuItem {
+        text: "Edit…"
+        onTriggered: SidebarViewModel.edit(menu.promptId)
+    }
+    MenuItem {
+        text: "Duplicate"
+        onTriggered: SidebarViewModel.duplicate(menu.promptId)
+    }
+    MenuSeparator {}
+    MenuItem {
+        text: "Move Up"
+        enabled: menu.canMoveUp
+        onTriggered: SidebarViewModel.move(menu.promptId, -1)
+    }
+    MenuItem {
+        text: "Move Down"
+        enabled: menu.canMoveDown
+        onTriggered: SidebarViewModel.move(menu.promptId, 1)
+    }
+    MenuSeparator {}
+    MenuItem {
+        text: "Delete…"
+        palette.windowText: Theme.red
+        onTriggered: SidebarViewModel.requestDelete(menu.promptId)
+    }
+}
