@@ -74,7 +74,7 @@ QVariant PromptListModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> PromptListModel::roleNames() const
 {
     return {{PromptIdRole, "promptId"},       {TitleRole, "title"},
-            {InstructionRole, "instruction"}, {IconRole, "icon"},
+            {InstructionRole, "instruction"}, {IconRole, "symbol"},
             {TemplateKeyRole, "templateKey"}, {HotKeyLabelRole, "hotKeyLabel"},
             {RunningRole, "running"},         {DimmedRole, "dimmed"},
             {CanMoveUpRole, "canMoveUp"},     {CanMoveDownRole, "canMoveDown"},

@@ -24,7 +24,7 @@ public:
         PromptIdRole = Qt::UserRole + 1, // "promptId": QML reserves "id"
         TitleRole,
         InstructionRole,
-        IconRole,
+        IconRole, // "symbol": buttons already have an "icon"
         TemplateKeyRole, // empty for the user's own prompts
         HotKeyLabelRole, // "Ctrl+Alt+1" … "Ctrl+Alt+9", empty from the tenth on
         RunningRole,

@@ -599,7 +599,7 @@ void TestAppModel::promptListRowsAndRoles()
     QCOMPARE(listValue(0, "promptId").toString(), QStringLiteral("p0"));
     QCOMPARE(listValue(0, "title").toString(), QStringLiteral("Fix"));
     QCOMPARE(listValue(0, "instruction").toString(), QStringLiteral("Do Fix."));
-    QCOMPARE(listValue(0, "icon").toString(), QStringLiteral("sparkles"));
+    QCOMPARE(listValue(0, "symbol").toString(), QStringLiteral("sparkles"));
     QCOMPARE(listValue(0, "templateKey").toString(), QStringLiteral("fix_grammar"));
     QCOMPARE(listValue(1, "templateKey").toString(), QString()); // the user's own
     QCOMPARE(listValue(0, "running").toBool(), false);

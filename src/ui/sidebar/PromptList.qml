@@ -42,7 +42,7 @@ Item {
             id: row
             width: ListView.view.width
             selected: index === list.currentIndex
-            onMenuRequested: (x, y) => menu.openFor(row, x, y)
+            onMenuRequested: (x, y) => menu.openFor(row, row.promptId, row.canMoveUp, row.canMoveDown, x, y)
         }
 
         Text {

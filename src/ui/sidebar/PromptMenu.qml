@@ -10,11 +10,12 @@ Menu {
     property bool canMoveUp
     property bool canMoveDown
 
-    function openFor(row: PromptRow, x: real, y: real) {
-        menu.promptId = row.promptId;
-        menu.canMoveUp = row.canMoveUp;
-        menu.canMoveDown = row.canMoveDown;
-        menu.popup(row, x, y);
+    // The menu of the row `item` showing `id`, opened where it was clicked.
+    function openFor(item: Item, id: string, up: bool, down: bool, x: real, y: real) {
+        menu.promptId = id;
+        menu.canMoveUp = up;
+        menu.canMoveDown = down;
+        menu.popup(item, x, y);
     }
 
     MenuItem {

@@ -13,7 +13,7 @@ AbstractButton {
     required property string promptId
     required property string title
     required property string instruction
-    required property string icon
+    required property string symbol
     required property string hotKeyLabel
     required property bool running
     required property bool dimmed
@@ -63,7 +63,7 @@ AbstractButton {
             Symbol {
                 anchors.centerIn: parent
                 visible: !row.running
-                name: row.icon
+                name: row.symbol
                 size: 13
             }
         }
