@@ -121,8 +121,9 @@ def extents(node):
 
 def click(node, button="1"):
     """Clicks the middle of the part of `node` that shows. A control half scrolled out of its pane is first
-    given the focus, which scrolls it wholly into view, so that the click never lands on what covers it."""
-    if has(node, pyatspi.STATE_FOCUSABLE) and node.getRole() not in (pyatspi.ROLE_LABEL, pyatspi.ROLE_PAGE_TAB):
+    given the focus, which scrolls it wholly into view, so that the click never lands on what covers it (not
+    for a secondary click, which a user gives without focusing first)."""
+    if button == "1" and has(node, pyatspi.STATE_FOCUSABLE) and node.getRole() not in (pyatspi.ROLE_LABEL, pyatspi.ROLE_PAGE_TAB):
         try:
             node.queryComponent().grabFocus()
             time.sleep(0.2)

@@ -107,8 +107,9 @@ void TestSidebar::makeFindMoveRunDelete()
     QTRY_VERIFY_WITH_TIMEOUT(!AgentProcess::status()["editorOpen"].toBool(), 5000); // closed after the save
     QCOMPARE(cachedTitles(*m_agent).last(), QStringLiteral("Shout")); // trimmed, at the end
 
-    // Found by the search, which hides the others; cleared, then moved to the top through its menu.
-    QVERIFY(drive(*m_agent, {"type:Search prompts=loud", "see:Shout", "click:Clear search"}));
+    // Found by the search, which hides the others; cleared, then moved to the top through its menu (the
+    // welcome card put away first, so that the whole list shows).
+    QVERIFY(drive(*m_agent, {"type:Search prompts=loud", "see:Shout", "click:Clear search", "click:Got it"}));
     for (int step = 0; step < 10; ++step)
         QVERIFY2(drive(*m_agent, {"menu:Shout", "click:Move Up"}), qPrintable(QString::number(step)));
     QTRY_COMPARE_WITH_TIMEOUT(cachedTitles(*m_agent).first(), QStringLiteral("Shout"), 5000);

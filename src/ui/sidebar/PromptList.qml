@@ -108,5 +108,9 @@ Item {
         visible: SidebarViewModel.deletePending
         onConfirmed: SidebarViewModel.confirmDelete()
         onDismissed: SidebarViewModel.cancelDelete()
+        // The panel takes the keyboard for the dialog's buttons while it shows.
+        onAboutToShow: SidebarController.setTyping(true)
+        onOpened: SidebarController.setTyping(true)
+        onClosed: SidebarController.setTyping(false)
     }
 }

@@ -2,9 +2,15 @@ import QtQuick
 import QtQuick.Controls
 import Scrivlo.App
 
-// A prompt row's menu: run, edit, duplicate, move up and down (only on the whole list), delete.
+// A prompt row's menu: run, edit, duplicate, move up and down (only on the whole list), delete. It takes
+// the keyboard while open, and gives it back to the user's application after.
 Menu {
     id: menu
+
+    // Both: the search field may give up the keyboard as the menu takes it.
+    onAboutToShow: SidebarController.setTyping(true)
+    onOpened: SidebarController.setTyping(true)
+    onClosed: SidebarController.setTyping(false)
 
     property string promptId
     property bool canMoveUp
