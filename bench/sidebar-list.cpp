@@ -219,6 +219,7 @@ int main(int argc, char **argv)
     if (prompts.prompts().size() != kPrompts)
         return 1;
 
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); // as the agent draws
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     QQuickView view(&engine, nullptr);
