@@ -53,12 +53,15 @@ AbstractButton {
             radius: 7
             color: Theme.primaryAt(row.hovered ? 0.1 : 0.06)
 
-            BusyIndicator {
+            // Made only while it runs: five hundred rows need no spinners.
+            Loader {
                 anchors.centerIn: parent
-                width: 24
-                height: 24
-                running: row.running
-                visible: row.running
+                active: row.running
+                sourceComponent: BusyIndicator {
+                    width: 24
+                    height: 24
+                    running: true
+                }
             }
             Symbol {
                 anchors.centerIn: parent
@@ -90,24 +93,10 @@ AbstractButton {
                 Layout.fillWidth: true
             }
         }
-        IconButton {
-            visible: row.hovered && !row.running
-            symbol: "pencil"
-            help: SidebarViewModel.editHelp
-            size: 22
-            focusPolicy: Qt.NoFocus
-            onClicked: SidebarViewModel.edit(row.promptId)
-            background: Rectangle {
-                radius: width / 2
-                color: Theme.primaryAt(0.08)
-            }
-        }
-        Text {
-            visible: !(row.hovered && !row.running) && row.hotKeyLabel !== ""
-            text: row.hotKeyLabel
-            font.pointSize: 10.5
-            font.weight: Font.Medium
-            color: Theme.tertiary
+        PromptRowEnd {
+            hotKeyLabel: row.hotKeyLabel
+            promptId: row.promptId
+            editing: row.hovered && !row.running
         }
     }
 
