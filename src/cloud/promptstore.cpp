@@ -180,11 +180,12 @@ QCoro::Task<> PromptStore::writeOrders()
     const auto done = qScopeGuard([this] { m_writingOrders = false; });
     while (!m_orderWrites.isEmpty()) {
         const auto [path, order] = m_orderWrites.takeFirst();
+        const QVariantMap fields{{QStringLiteral("order"), order}};
         try {
-            const QVariantMap fields{{QStringLiteral("order"), order}};
             co_await m_database.set(path, fields, true);
-        } catch (const std::exception &error) {
-            Log::swallowed(error, "A new order that did not reach the server", lcCloud());
+        } catch (...) {
+            m_orderWrites.clear(); // a server that refuses one refuses the rest: the next sync sets the order
+            throw;
         }
     }
 }
