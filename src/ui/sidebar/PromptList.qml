@@ -35,6 +35,8 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         currentIndex: SidebarViewModel.selectedRow
         highlightFollowsCurrentItem: false
+        // The keyboard's row stays in view.
+        onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
         Accessible.role: Accessible.List
         Accessible.name: "Prompts"
 
