@@ -6,6 +6,7 @@
 #include "desktop/appiconprovider.h"
 #include "desktop/fileimageprovider.h"
 #include "desktop/panelview.h"
+#include "desktop/prompteditor.h"
 #include "desktop/qmlforeign.h"
 #include "desktop/qrcode.h"
 #include "desktop/theme.h"
@@ -87,6 +88,15 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
           {services.settings, services.auth, services.prompts, services.ai, m_bridge, services.analytics, m_presenter})
     , m_promptList(services.prompts, m_model)
     , m_cards({m_model, m_platform.clipboard(), [this] { m_settingsWindow.open(SettingsWindowController::Tab::AI); }})
+    , m_sidebarModel({m_model, services.prompts, m_promptList, services.settings, services.usage, services.analytics,
+                      [this](const std::optional<Prompt> &prompt) { m_windows.openEditor(prompt); },
+                      [this](SidebarViewModel::SettingsTab tab) {
+                          m_settingsWindow.open(tab == SidebarViewModel::SettingsTab::AI
+                                                    ? SettingsWindowController::Tab::AI
+                                                    : SettingsWindowController::Tab::General);
+                      },
+                      [this] { m_onboarding.show(); }, [this] { m_sidebar.hide(); },
+                      [this] { m_bridge.requestTrust(); }, [this] { m_sidebar.setTyping(false); }})
     , m_authView({services.auth, services.analytics, [this] { return didSignIn(); }})
     , m_hotkeys(m_platform.hotKeys())
     , m_autostart(Config::appId(), QCoreApplication::applicationFilePath())
@@ -134,6 +144,7 @@ void DesktopApp::exposeToViews()
     AppModel::setQmlInstance(&m_model);
     PromptListModel::setQmlInstance(&m_promptList);
     CardsController::setQmlInstance(&m_cards);
+    SidebarViewModel::setQmlInstance(&m_sidebarModel);
     AuthViewModel::setQmlInstance(&m_authView);
     SidebarController::setQmlInstance(&m_sidebar);
     HudController::setQmlInstance(&m_hud);
@@ -192,16 +203,13 @@ QWindow *DesktopApp::makeWindow(WindowManager::Kind kind, const std::optional<Pr
         });
         return view;
     }
-    // A placeholder until the editor's view arrives.
-    const QVariantMap content{
-        {QStringLiteral("heading"), prompt ? prompt->title : QStringLiteral("New Prompt")},
-        {QStringLiteral("detail"), QStringLiteral("Prompts can be edited from a terminal for now: scrivlo prompts")}};
+    // The prompt editor; the form lives as long as its window.
     auto *view = new QQuickView(&m_engine, nullptr);
-    view->setInitialProperties(content);
-    view->setResizeMode(QQuickView::SizeRootObjectToView);
-    view->setSource(kViews.resolved(QUrl(QStringLiteral("PlaceholderWindow.qml"))));
-    if (QQuickItem *root = view->rootObject())
-        view->resize(QSizeF(root->implicitWidth(), root->implicitHeight()).toSize());
+    auto *editor = new PromptEditor(m_services.prompts, m_services.analytics, prompt, view);
+    view->setInitialProperties({{QStringLiteral("editor"), QVariant::fromValue(editor)}});
+    view->setResizeMode(QQuickView::SizeViewToRootObject);
+    view->setSource(QUrl(QStringLiteral("qrc:/Scrivlo/Ui/editor/PromptEditorWindow.qml")));
+    connect(editor, &PromptEditor::closeRequested, view, &QWindow::close);
     return view;
 }
 
@@ -467,6 +475,7 @@ QJsonObject DesktopApp::state() const
             {QStringLiteral("hudShown"), m_hud.isShown()},
             {QStringLiteral("trayIcon"), m_tray && m_tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable()},
             {QStringLiteral("settingsOpen"), m_windows.settingsWindow() != nullptr},
+            {QStringLiteral("editorOpen"), m_windows.editorWindow() != nullptr},
             {QStringLiteral("settingsTab"), SettingsWindowController::rawValue(m_settingsWindow.tab())},
             {QStringLiteral("tourOpen"), m_onboarding.isOpen()},
             {QStringLiteral("tourStep"), TourModel::name(m_onboarding.tour()->step())},

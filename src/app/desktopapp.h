@@ -16,6 +16,7 @@
 #include "desktop/promptlistmodel.h"
 #include "desktop/settingswindowcontroller.h"
 #include "desktop/sidebarcontroller.h"
+#include "desktop/sidebarviewmodel.h"
 #include "desktop/statscontroller.h"
 #include "desktop/textbridge.h"
 #include "desktop/tourcontent.h"
@@ -93,6 +94,7 @@ private:
     AppModel m_model;
     PromptListModel m_promptList;
     CardsController m_cards;
+    SidebarViewModel m_sidebarModel;
     AuthViewModel m_authView;
     HotKeys m_hotkeys;
     LinuxAccessibilitySetup m_accessibilitySetup;

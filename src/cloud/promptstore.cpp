@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -164,18 +165,29 @@ void PromptStore::move(const Prompt &prompt, int step)
         list[i].order = double(i);
     setPrompts(list);
     writeCache();
-    // Background writes: a failure changes nothing here, the next sync brings back the server's order.
-    Log::detach(writeOrders(list[from], list[to]), "Writing the new order", lcCloud());
+    // Background writes: a failure changes nothing here, the next sync brings back the server's order. They
+    // go out one after another, so that quick moves reach the server in the order they were made.
+    const QString base = collection() + u'/';
+    m_orderWrites.append({base + list[from].id, list[from].order});
+    m_orderWrites.append({base + list[to].id, list[to].order});
+    if (!m_writingOrders)
+        Log::detach(writeOrders(), "Writing the new order", lcCloud());
 }
 
-QCoro::Task<> PromptStore::writeOrders(Prompt first, Prompt second)
+QCoro::Task<> PromptStore::writeOrders()
 {
-    const QString base = collection() + u'/';
-    const QString key = QStringLiteral("order");
-    const QVariantMap firstOrder{{key, first.order}};
-    co_await m_database.set(base + first.id, firstOrder, true);
-    const QVariantMap secondOrder{{key, second.order}};
-    co_await m_database.set(base + second.id, secondOrder, true);
+    m_writingOrders = true;
+    const auto done = qScopeGuard([this] { m_writingOrders = false; });
+    while (!m_orderWrites.isEmpty()) {
+        const auto [path, order] = m_orderWrites.takeFirst();
+        const QVariantMap fields{{QStringLiteral("order"), order}};
+        try {
+            co_await m_database.set(path, fields, true);
+        } catch (...) {
+            m_orderWrites.clear(); // a server that refuses one refuses the rest: the next sync sets the order
+            throw;
+        }
+    }
 }
 
 QString PromptStore::cachePath(const QString &uid)

@@ -59,7 +59,7 @@ private:
     void setLoading(bool loading);
     void setError(const QString &message);
     void writeCache();
-    [[nodiscard]] QCoro::Task<> writeOrders(Prompt first, Prompt second);
+    [[nodiscard]] QCoro::Task<> writeOrders();
 
     AuthService &m_auth;
     Firestore &m_database;
@@ -68,5 +68,7 @@ private:
     QString m_errorMessage;
     QDateTime m_lastSync;
     bool m_syncing = false;
+    QList<std::pair<QString, double>> m_orderWrites; // document path and order, in the order the moves made them
+    bool m_writingOrders = false;
     std::function<QDateTime()> m_now = &QDateTime::currentDateTimeUtc;
 };

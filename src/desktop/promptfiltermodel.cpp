@@ -20,7 +20,7 @@ bool PromptFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourc
 {
     if (m_query.isEmpty())
         return true;
+    // Title and instruction, lower-cased once per change of the list, not once per typed character.
     const QModelIndex row = sourceModel()->index(sourceRow, 0, sourceParent);
-    return row.data(PromptListModel::TitleRole).toString().toLower().contains(m_query)
-        || row.data(PromptListModel::InstructionRole).toString().toLower().contains(m_query);
+    return row.data(PromptListModel::SearchTextRole).toString().contains(m_query);
 }

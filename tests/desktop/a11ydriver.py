@@ -6,6 +6,7 @@ role and accessible name (never by a guessed position) and clicking or typing in
 
 Steps, run in order; each waits up to 10 s for its control to show:
     click:NAME          click the control named NAME (a button, tab, switch, list item …)
+    menu:NAME           click NAME with the secondary button, for its menu
     type:NAME=TEXT      click the field named NAME, select all and type TEXT
     see:TEXT            wait until something named TEXT is showing
     extents:NAME        print the screen rectangle of NAME as "x y width height"
@@ -118,10 +119,11 @@ def extents(node):
     return node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
 
 
-def click(node):
+def click(node, button="1"):
     """Clicks the middle of the part of `node` that shows. A control half scrolled out of its pane is first
-    given the focus, which scrolls it wholly into view, so that the click never lands on what covers it."""
-    if has(node, pyatspi.STATE_FOCUSABLE) and node.getRole() not in (pyatspi.ROLE_LABEL, pyatspi.ROLE_PAGE_TAB):
+    given the focus, which scrolls it wholly into view, so that the click never lands on what covers it (not
+    for a secondary click, which a user gives without focusing first)."""
+    if button == "1" and has(node, pyatspi.STATE_FOCUSABLE) and node.getRole() not in (pyatspi.ROLE_LABEL, pyatspi.ROLE_PAGE_TAB):
         try:
             node.queryComponent().grabFocus()
             time.sleep(0.2)
@@ -134,7 +136,7 @@ def click(node):
         top, bottom = max(y, py), min(y + h, py + ph)
         if bottom > top:
             y, h = top, bottom - top
-    subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"], check=True)
+    subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", button], check=True)
     time.sleep(0.15)
 
 
@@ -144,11 +146,11 @@ def checked(node):
 
 def run(pid, step):
     kind, _, rest = step.partition(":")
-    if kind == "click":
+    if kind in ("click", "menu"):
         node = wait_for(pid, rest, acting=True)
         if node is None:
             return False
-        click(node)
+        click(node, "1" if kind == "click" else "3")
         return True
     if kind == "type":
         name, _, text = rest.partition("=")

@@ -20,22 +20,19 @@ class AgentProcess
 public:
     // Starts everything; check isRunning() afterwards.
     explicit AgentProcess(const QUrl &modelUrl, bool signUp = true, bool tourDone = true)
-        : m_server(std::make_unique<TestSupport::ScrivloServer>(QStringList{"--upstream-url", modelUrl.toString()}))
+        : m_server(std::make_shared<TestSupport::ScrivloServer>(QStringList{"--upstream-url", modelUrl.toString()}))
     {
-        if (!m_server->isRunning())
-            return;
-        m_env = QProcessEnvironment::systemEnvironment();
-        m_env.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
-        m_env.insert("XDG_DATA_HOME", m_home.filePath("data"));
-        m_env.insert("SCRIVLO_BACKEND", m_server->baseUrl());
-        m_env.insert("SCRIVLO_WEB_API_KEY", m_server->webApiKey());
-        m_env.insert("SCRIVLO_PROJECT_ID", TestSupport::ScrivloServer::projectId());
-        m_env.insert("SCRIVLO_HELP_URL", m_server->baseUrl());
-        m_env.remove("QT_QPA_PLATFORM"); // the agent picks X11 itself
-        if ((signUp && cli({"account", "signup", "--name", "Ada", "--email", "ada@example.org"}, "secret-1\n") != 0)
-            || (tourDone && cli({"settings", "tourDone", "true"}) != 0))
-            return;
-        start();
+        prepare(signUp ? QStringList{"account", "signup", "--name", "Ada", "--email", "ada@example.org"}
+                       : QStringList{},
+                tourDone);
+    }
+
+    // A second computer of `first`'s account: a home of its own, the same server, signed in as Ada. Only one
+    // agent runs in a session: stop the first before.
+    explicit AgentProcess(const AgentProcess &first)
+        : m_server(first.m_server)
+    {
+        prepare({"account", "signin", "--email", "ada@example.org"}, true);
     }
 
     ~AgentProcess()
@@ -51,6 +48,15 @@ public:
         stop();
         start();
         return isRunning();
+    }
+
+    void stop()
+    {
+        if (m_agent.state() == QProcess::NotRunning)
+            return;
+        m_agent.terminate();
+        if (!m_agent.waitForFinished(5000))
+            m_agent.kill();
     }
 
     [[nodiscard]] bool isRunning() const { return m_started && m_agent.state() == QProcess::Running; }
@@ -111,6 +117,24 @@ public:
     }
 
 private:
+    void prepare(const QStringList &account, bool tourDone)
+    {
+        if (!m_server->isRunning())
+            return;
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
+        m_env.insert("XDG_DATA_HOME", m_home.filePath("data"));
+        m_env.insert("SCRIVLO_BACKEND", m_server->baseUrl());
+        m_env.insert("SCRIVLO_WEB_API_KEY", m_server->webApiKey());
+        m_env.insert("SCRIVLO_PROJECT_ID", TestSupport::ScrivloServer::projectId());
+        m_env.insert("SCRIVLO_HELP_URL", m_server->baseUrl());
+        m_env.remove("QT_QPA_PLATFORM"); // the agent picks X11 itself
+        if ((!account.isEmpty() && cli(account, "secret-1\n") != 0)
+            || (tourDone && cli({"settings", "tourDone", "true"}) != 0))
+            return;
+        start();
+    }
+
     void start()
     {
         m_agent.setProcessEnvironment(m_env);
@@ -119,15 +143,8 @@ private:
         m_started = QTest::qWaitFor([] { return status()["launched"].toBool(); }, 20000);
     }
 
-    void stop()
-    {
-        m_agent.terminate();
-        if (!m_agent.waitForFinished(5000))
-            m_agent.kill();
-    }
-
     QTemporaryDir m_home;
-    std::unique_ptr<TestSupport::ScrivloServer> m_server;
+    std::shared_ptr<TestSupport::ScrivloServer> m_server;
     QProcessEnvironment m_env;
     QProcess m_agent;
     bool m_started = false;

@@ -135,6 +135,9 @@ private Q_SLOTS:
     void cardsNotice();
     void cardsScratchPad();
     void promptListRowsAndRoles();
+    void promptListRowStates_data();
+    void promptListRowStates();
+    void promptListChangesKeepTheRows();
     void promptListShowsTheRunningRow();
     void promptSearch_data();
     void promptSearch();
@@ -142,6 +145,7 @@ private Q_SLOTS:
 private:
     void signIn();
     void cachePrompts(const QStringList &titles);
+    void cacheList(const QList<Prompt> &prompts);
     [[nodiscard]] QVariant listValue(int row, const QByteArray &role) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -214,16 +218,24 @@ void TestAppModel::signIn()
 // The account's cached prompts, as loaded at start-up.
 void TestAppModel::cachePrompts(const QStringList &titles)
 {
-    QJsonArray cached;
+    QList<Prompt> prompts;
     for (int i = 0; i < titles.size(); ++i)
-        cached.append(prompt(i, titles[i]).toJson());
+        prompts.append(prompt(i, titles[i]));
+    cacheList(prompts);
+}
+
+void TestAppModel::cacheList(const QList<Prompt> &prompts)
+{
+    QJsonArray cached;
+    for (const Prompt &each : prompts)
+        cached.append(each.toJson());
     QFile file(PromptStore::cachePath(QStringLiteral("u1")));
     QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QJsonDocument(cached).toJson());
     file.close();
     m_prompts->loadCache();
-    QCOMPARE(m_prompts->prompts().size(), titles.size());
+    QCOMPARE(m_prompts->prompts().size(), prompts.size());
 }
 
 QVariant TestAppModel::listValue(int row, const QByteArray &role) const
@@ -575,17 +587,19 @@ void TestAppModel::resetDropsTheAccountsResult()
 
 void TestAppModel::promptListRowsAndRoles()
 {
+    QSignalSpy inserted(m_list.get(), &QAbstractItemModel::rowsInserted);
     QSignalSpy reset(m_list.get(), &QAbstractItemModel::modelReset);
     QStringList titles{"Fix", "Shorten", "Friendlier"};
     for (int i = 4; i <= 12; ++i)
         titles.append(QStringLiteral("Prompt %1").arg(i));
     cachePrompts(titles);
-    QCOMPARE(reset.size(), 1);
+    QCOMPARE(inserted.size(), 1); // the nine new rows after the three kept
+    QCOMPARE(reset.size(), 0);
     QCOMPARE(m_list->rowCount(), 12);
     QCOMPARE(listValue(0, "promptId").toString(), QStringLiteral("p0"));
     QCOMPARE(listValue(0, "title").toString(), QStringLiteral("Fix"));
     QCOMPARE(listValue(0, "instruction").toString(), QStringLiteral("Do Fix."));
-    QCOMPARE(listValue(0, "icon").toString(), QStringLiteral("sparkles"));
+    QCOMPARE(listValue(0, "symbol").toString(), QStringLiteral("sparkles"));
     QCOMPARE(listValue(0, "templateKey").toString(), QStringLiteral("fix_grammar"));
     QCOMPARE(listValue(1, "templateKey").toString(), QString()); // the user's own
     QCOMPARE(listValue(0, "running").toBool(), false);
@@ -599,6 +613,79 @@ void TestAppModel::promptListRowsAndRoles()
     QCOMPARE(m_list->rowCount(), 0);
 }
 
+void TestAppModel::promptListRowStates_data()
+{
+    QTest::addColumn<QString>("running");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QList<bool>>("dimmed");
+    QTest::addColumn<QList<bool>>("canMoveUp");
+    QTest::addColumn<QList<bool>>("canMoveDown");
+    QTest::newRow("idle, whole list") << ""
+                                      << "" << QList<bool>{false, false, false} << QList<bool>{false, true, true}
+                                      << QList<bool>{true, true, false};
+    QTest::newRow("one runs: the others wait")
+        << "p1"
+        << "" << QList<bool>{true, false, true} << QList<bool>{false, true, true} << QList<bool>{true, true, false};
+    QTest::newRow("searched: nothing moves") << ""
+                                             << "fix" << QList<bool>{false, false, false}
+                                             << QList<bool>{false, false, false} << QList<bool>{false, false, false};
+    QTest::newRow("a search of spaces still is one")
+        << ""
+        << "  " << QList<bool>{false, false, false} << QList<bool>{false, false, false}
+        << QList<bool>{false, false, false};
+}
+
+void TestAppModel::promptListRowStates()
+{
+    QFETCH(QString, running);
+    QFETCH(QString, search);
+    QFETCH(QList<bool>, dimmed);
+    QFETCH(QList<bool>, canMoveUp);
+    QFETCH(QList<bool>, canMoveDown);
+    m_model->setSearch(search);
+    if (!running.isEmpty()) {
+        m_runner.delay = 200ms;
+        m_model->runFromSidebar(running);
+    }
+    for (int row = 0; row < 3; ++row) {
+        QCOMPARE(listValue(row, "running").toBool(), listValue(row, "promptId").toString() == running);
+        QCOMPARE(listValue(row, "dimmed").toBool(), dimmed[row]);
+        QCOMPARE(listValue(row, "canMoveUp").toBool(), canMoveUp[row]);
+        QCOMPARE(listValue(row, "canMoveDown").toBool(), canMoveDown[row]);
+    }
+    QTRY_VERIFY(!m_model->runningId());
+    QVERIFY(!listValue(0, "dimmed").toBool());
+}
+
+void TestAppModel::promptListChangesKeepTheRows()
+{
+    // Each change of the store reaches the views as the change it is, so a scrolled list stays in place.
+    QSignalSpy inserted(m_list.get(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(m_list.get(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy moved(m_list.get(), &QAbstractItemModel::rowsMoved);
+    QSignalSpy reset(m_list.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy changed(m_list.get(), &QAbstractItemModel::dataChanged);
+    Prompt second = prompt(1, QStringLiteral("Shorten"));
+    Prompt third = prompt(2, QStringLiteral("Friendlier"));
+    std::swap(second.order, third.order);
+    cacheList({prompt(0, QStringLiteral("Fix")), third, second}); // a move up, as a sync brings it
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(listValue(1, "promptId").toString(), QStringLiteral("p2"));
+    QCOMPARE(listValue(1, "hotKeyLabel").toString(), QStringLiteral("Ctrl+Alt+2"));
+    QCOMPARE(listValue(2, "promptId").toString(), QStringLiteral("p1"));
+    QVERIFY(!changed.isEmpty());
+    cachePrompts({"Fix", "Shorten"}); // a sync that lost one
+    QCOMPARE(removed.size(), 1);
+    cachePrompts({"Fix", "Shorten", "Friendlier", "Longer"});
+    QCOMPARE(inserted.size(), 1);
+    cachePrompts({"Other"}); // the first renamed, the rest gone: rows removed, the kept one redrawn
+    QCOMPARE(listValue(0, "title").toString(), QStringLiteral("Other"));
+    QCOMPARE(removed.size(), 2);
+    QCOMPARE(reset.size(), 0);
+    m_prompts->clear();
+    QCOMPARE(m_list->rowCount(), 0);
+}
+
 void TestAppModel::promptListShowsTheRunningRow()
 {
     QSignalSpy changed(m_list.get(), &QAbstractItemModel::dataChanged);
@@ -607,8 +694,9 @@ void TestAppModel::promptListShowsTheRunningRow()
     QVERIFY(m_model->runningId());
     QVERIFY(listValue(2, "running").toBool());
     QVERIFY(!listValue(1, "running").toBool());
-    QCOMPARE(changed.size(), 1);
-    QCOMPARE(changed.first().at(0).toModelIndex().row(), 2);
+    QCOMPARE(changed.size(), 1); // every row: the others are dimmed
+    QCOMPARE(changed.first().at(0).toModelIndex().row(), 0);
+    QCOMPARE(changed.first().at(1).toModelIndex().row(), 2);
     QTRY_VERIFY(!m_model->runningId());
     QVERIFY(!listValue(2, "running").toBool());
     QCOMPARE(changed.size(), 2);
@@ -627,6 +715,7 @@ void TestAppModel::promptSearch_data()
     QTest::newRow("title, any case, trimmed") << " SHORT " << QStringList{"p1"};
     QTest::newRow("instruction too") << "do fr" << QStringList{"p2"};
     QTest::newRow("order kept") << "i" << QStringList{"p0", "p2"};
+    QTest::newRow("capitals find lower case") << "DO SHORT" << QStringList{"p1"};
     QTest::newRow("nothing") << "zebra" << QStringList{};
 }
 

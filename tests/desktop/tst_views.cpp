@@ -28,12 +28,9 @@ private Q_SLOTS:
     void signUpInTheSidebarThenCopyAResult();
 
 private:
-    // Where the controls lie in the panel, as the system fonts of the test session lay it out (see
-    // docs/screenshots): the sign-up form's Name field, and the result card's Copy button above the
-    // scratch pad's header at the bottom.
+    // Where the sign-up form's Name field lies in the panel, as the system fonts of the test session lay it
+    // out (see docs/screenshots).
     static constexpr int kNameFieldY = 245;
-    static constexpr int kCopyX = 63;
-    static constexpr int kCopyFromBottom = -75;
 
     static QString run(const QStringList &args)
     {
@@ -135,7 +132,13 @@ void TestViews::signUpInTheSidebarThenCopyAResult()
     QTRY_VERIFY_WITH_TIMEOUT(AgentProcess::idle(), 10000);
     QTest::qWait(800); // the clipboard is put back after the paste
 
-    click(frame, kCopyX, kCopyFromBottom);
+    // The result card's Copy button, found on the accessibility bus.
+    QProcess driver;
+    driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    driver.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(A11Y_DRIVER), QString::number(m_agent->pid()), QStringLiteral("click:Copy")});
+    QVERIFY(QTest::qWaitFor([&] { return driver.state() == QProcess::NotRunning; }, 30000));
+    QCOMPARE(driver.exitCode(), 0);
     QStringList formats;
     QString plain;
     QVERIFY(QTest::qWaitFor(
