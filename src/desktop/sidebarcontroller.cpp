@@ -72,7 +72,10 @@ void SidebarController::show(const QString &source, std::optional<int> screen)
         m_panel->setGeometry(resting.translated(available.x() + available.width() + 2 - resting.x(), 0));
         m_panel->setOpacity(0);
     }
+    const bool moved = m_screen != screen;
     m_screen = screen;
+    if (moved)
+        Q_EMIT screenChanged();
     m_panel->show(); // a window that does not take focus: the user's application stays active
     m_visible = true;
     if (!wasVisible)

@@ -51,6 +51,17 @@ public:
     }
 
     [[nodiscard]] bool isRunning() const { return m_started && m_agent.state() == QProcess::Running; }
+
+    // Quits the agent and starts it again on the same settings, account and server.
+    bool restart()
+    {
+        m_agent.terminate();
+        if (!m_agent.waitForFinished(5000))
+            m_agent.kill();
+        m_agent.start(QStringLiteral(SCRIVLO_BINARY), {});
+        m_started = QTest::qWaitFor([] { return status()["launched"].toBool(); }, 20000);
+        return isRunning();
+    }
     [[nodiscard]] qint64 pid() const { return m_agent.processId(); }
     // The agent's own folder, holding its config and data folders.
     [[nodiscard]] QString home() const { return m_home.path(); }

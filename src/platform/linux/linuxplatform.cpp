@@ -6,6 +6,8 @@
 #include "platform/linux/x11connection.h"
 #include "platform/linux/x11desktop.h"
 #include "platform/linux/x11hotkeygrabber.h"
+#include "platform/linux/x11inputwatch.h"
+#include "platform/linux/x11windowtypes.h"
 #include "platform/qtscreens.h"
 
 struct LinuxPlatform::Parts
@@ -17,6 +19,8 @@ struct LinuxPlatform::Parts
     X11Clipboard clipboard{x11, desktop};
     QtScreens screens;
     LinuxLook look{x11};
+    X11InputWatch inputWatch{x11};
+    X11WindowTypes windowTypes{x11};
 };
 
 LinuxPlatform::LinuxPlatform()
@@ -73,4 +77,14 @@ HotKeyGrabber &LinuxPlatform::hotKeys()
 DesktopLook &LinuxPlatform::look()
 {
     return d->look;
+}
+
+InputWatch &LinuxPlatform::inputWatch()
+{
+    return d->inputWatch;
+}
+
+WindowTypes &LinuxPlatform::windowTypes()
+{
+    return d->windowTypes;
 }

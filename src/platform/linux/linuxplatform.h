@@ -6,9 +6,11 @@
 #include "platform/desktoplook.h"
 #include "platform/hotkeygrabber.h"
 #include "platform/inputinjector.h"
+#include "platform/inputwatch.h"
 #include "platform/modifierstate.h"
 #include "platform/primaryselection.h"
 #include "platform/screens.h"
+#include "platform/windowtypes.h"
 
 #include <memory>
 
@@ -35,6 +37,8 @@ public:
     [[nodiscard]] PrimarySelection &primary();
     [[nodiscard]] HotKeyGrabber &hotKeys();
     [[nodiscard]] DesktopLook &look();
+    [[nodiscard]] InputWatch &inputWatch();
+    [[nodiscard]] WindowTypes &windowTypes();
 
 private:
     struct Parts;
