@@ -82,13 +82,15 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     LinuxPlatform platform;
-    auto *x11 = app.nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11) {
+    if (!platform.hasX11()) {
         std::fprintf(stderr, "mouseways-timing: needs an X11 display\n");
         return 1;
     }
-    // Windows appearing anywhere are announced to the root window's substructure listeners.
-    xcb_connection_t *connection = x11->connection();
+    // Windows appearing anywhere are announced to the root window's substructure listeners; heard on a
+    // connection of our own, as Qt's reader takes every event of its own connection.
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection))
+        return 1;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
@@ -142,15 +144,22 @@ int main(int argc, char **argv)
     // Release to button: the map of the agent's override-redirect window, seen on the root window.
     QList<double> times;
     for (int round = 0; round < 10; ++round) {
-        pointer.move(start + QPoint(0, 30)); // a click below the text hides the last button
-        pointer.button(true);
-        pointer.button(false);
+        // A key hides the last button and ends the last selection (a click would make GTK take the next press
+        // for the start of a drag of it).
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("End")});
         QTest::qWait(400);
-        pointer.move(start);
+        // Pressed and dragged as the tests do it (xdotool), released here, so that the clock starts with it.
+        const auto xdotool = [](const QStringList &args) { QProcess::execute(QStringLiteral("xdotool"), args); };
+        const auto at = [](QPoint point) {
+            return QStringList{QString::number(point.x()), QString::number(point.y())};
+        };
+        xdotool(QStringList{QStringLiteral("mousemove")} + at(start));
         QTest::qWait(100);
-        pointer.button(true);
-        QTest::qWait(100);
-        pointer.move(start + QPoint(40 + 10 * round, 0));
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        for (int step = 1; step <= 3; ++step) {
+            QTest::qWait(100);
+            xdotool(QStringList{QStringLiteral("mousemove")} + at(start + QPoint((40 + 10 * round) * step / 3, 0)));
+        }
         QTest::qWait(100);
         while (xcb_generic_event_t *stale = xcb_poll_for_event(connection))
             std::free(stale);
@@ -201,5 +210,6 @@ int main(int argc, char **argv)
     editor.waitForFinished();
     agentProcess.terminate();
     agentProcess.waitForFinished(5000);
+    xcb_disconnect(connection);
     return times.isEmpty() ? 1 : 0;
 }
