@@ -1,5 +1,6 @@
 #include "app/desktopapp.h"
 
+#include "app/mouseways.h"
 #include "app/services.h"
 #include "core/config.h"
 #include "core/log.h"
@@ -278,6 +279,11 @@ QCoro::Task<> DesktopApp::launch(bool showRequested)
         std::fprintf(stderr, "scrivlo: global shortcuts need an X11 session; use the sidebar instead.\n");
     }
     applyPresence();
+    if (m_platform.hasX11()) {
+        m_mouseWays = std::make_unique<MouseWays>(MouseWays::Parts{m_services, m_platform, m_engine, m_bridge, m_model,
+                                                                   m_promptList, m_presenter, m_sidebar});
+        m_mouseWays->start();
+    }
     connect(&m_services.updates, &UpdateChecker::updateAvailable, this, [this](const UpdateInfo &update) {
         if (m_tray->isVisible())
             m_tray->showMessage(QStringLiteral("Scrivlo %1 is available").arg(update.version),
@@ -483,5 +489,6 @@ QJsonObject DesktopApp::state() const
             {QStringLiteral("running"), m_model.runningId().value_or(QString())},
             {QStringLiteral("notice"), notice.text},
             {QStringLiteral("outcome"), m_model.outcome() ? m_model.outcome()->toJson() : QJsonObject()},
-            {QStringLiteral("file"), fileState()}};
+            {QStringLiteral("file"), fileState()},
+            {QStringLiteral("mouse"), m_mouseWays ? m_mouseWays->state() : QJsonObject()}};
 }

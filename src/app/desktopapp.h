@@ -34,6 +34,7 @@
 #include <memory>
 
 class DBusApplication;
+class MouseWays;
 class QMenu;
 class QSystemTrayIcon;
 class Services;
@@ -110,5 +111,6 @@ private:
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<DBusApplication> m_dbus;
+    std::unique_ptr<MouseWays> m_mouseWays; // the selection button and the edge tabs, where X11 allows them
     bool m_launched = false;
 };

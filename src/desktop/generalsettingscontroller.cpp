@@ -80,6 +80,13 @@ QString GeneralSettingsController::sessionStatus() const
                                          "XWayland (QT_QPA_PLATFORM=xcb).");
 }
 
+QString GeneralSettingsController::mouseWaysStatus() const
+{
+    return x11Session() ? QString()
+                        : QStringLiteral("Off in this session: without X11, Scrivlo can't place a tab on the screen "
+                                         "edge or see what you select with the mouse in other apps.");
+}
+
 QString GeneralSettingsController::busStatus() const
 {
     return m_busOn ? QStringLiteral("Accessibility bus: on")

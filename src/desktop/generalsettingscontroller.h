@@ -27,6 +27,7 @@ class GeneralSettingsController : public QObject, public QmlInstance<GeneralSett
     Q_PROPERTY(bool x11Session READ x11Session CONSTANT)
     Q_PROPERTY(bool accessibilityBusOn READ accessibilityBusOn NOTIFY accessibilityBusOnChanged)
     Q_PROPERTY(QString sessionStatus READ sessionStatus CONSTANT)
+    Q_PROPERTY(QString mouseWaysStatus READ mouseWaysStatus CONSTANT)
     Q_PROPERTY(QString busStatus READ busStatus NOTIFY accessibilityBusOnChanged)
     Q_PROPERTY(bool canOpenAccessibilitySettings READ canOpenAccessibilitySettings CONSTANT)
     Q_PROPERTY(QUrl accessibilityHelpUrl READ accessibilityHelpUrl CONSTANT)
@@ -56,6 +57,8 @@ public:
     [[nodiscard]] bool x11Session() const;
     [[nodiscard]] bool accessibilityBusOn() const { return m_busOn; }
     [[nodiscard]] QString sessionStatus() const;
+    // Why the edge tab and the selection button are off, empty where they work.
+    [[nodiscard]] QString mouseWaysStatus() const;
     [[nodiscard]] QString busStatus() const;
     [[nodiscard]] bool canOpenAccessibilitySettings() const;
     [[nodiscard]] static QUrl accessibilityHelpUrl();

@@ -8,8 +8,10 @@
 #include "desktop/textbridge.h"
 #include "platform/screens.h"
 
+#include <QGuiApplication>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -68,11 +70,18 @@ void SidebarController::show(const QString &source, std::optional<int> screen)
     const QRect resting = restingFrame(available);
 
     m_animation->stop();
+    // Onto that screen's X screen where each monitor is one of its own (screens side by side share one).
+    if (QScreen *target = QGuiApplication::screens().value(*screen);
+        target && target != m_panel->screen() && !m_panel->screen()->virtualSiblings().contains(target))
+        m_panel->setScreen(target);
     if (!wasVisible || m_screen != screen) {
         m_panel->setGeometry(resting.translated(available.x() + available.width() + 2 - resting.x(), 0));
         m_panel->setOpacity(0);
     }
+    const bool moved = m_screen != screen;
     m_screen = screen;
+    if (moved)
+        Q_EMIT screenChanged();
     m_panel->show(); // a window that does not take focus: the user's application stays active
     m_visible = true;
     if (!wasVisible)

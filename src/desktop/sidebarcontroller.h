@@ -58,6 +58,8 @@ public:
     Q_INVOKABLE void setTyping(bool typing);
     [[nodiscard]] bool typing() const { return m_typing; }
     [[nodiscard]] bool isVisible() const { return m_visible; }
+    // The index of the screen it was last shown on.
+    [[nodiscard]] std::optional<int> screen() const { return m_screen; }
     [[nodiscard]] QWindow *panel() const { return m_panel; }
     // The close button's name and help.
     [[nodiscard]] static QString hideLabel();
@@ -67,6 +69,7 @@ public:
 
 Q_SIGNALS:
     void visibleChanged();
+    void screenChanged();
     void typingChanged();
     // The hot-key tip is due: the notice to show.
     void tipDue(const QString &text);

@@ -319,10 +319,12 @@ QCoro::Task<std::optional<TextBridge::Selection>> TextBridge::selectedText(AppHa
         co_return std::nullopt;
     const std::optional<FocusedText> focused = co_await m_platform.accessibility.focused(app.pid, kSelectedTextTimeout);
     remember(app.pid, focused);
+    if (focused && focused->secure)
+        co_return Selection{QString(), true}; // said even when the field gives no text, so nothing else is tried
     const std::optional<QString> text = readable(focused);
     if (!text)
         co_return std::nullopt;
-    co_return Selection{*text, focused->secure};
+    co_return Selection{*text, false};
 }
 
 void TextBridge::remember(qint64 pid, const std::optional<FocusedText> &focused)

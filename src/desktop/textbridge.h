@@ -68,7 +68,8 @@ public:
     [[nodiscard]] QCoro::Task<Paste> replaceSelection(QString text);
     [[nodiscard]] QCoro::Task<> undoLastPaste();
 
-    // The selection of `app` through accessibility alone (for the selection button).
+    // The selection of `app` through accessibility alone (for the selection button). A password field gives
+    // `secure` and no text.
     [[nodiscard]] QCoro::Task<std::optional<Selection>> selectedText(AppHandle app);
     // Where the user works in the last application, asked of it now: the selection, else the focused object,
     // else its window.

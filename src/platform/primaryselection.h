@@ -17,6 +17,9 @@ public:
     // The owner's answer, awaited without holding the event loop; nothing when there is none in time.
     [[nodiscard]] virtual QCoro::Task<std::optional<QString>> text() = 0;
     virtual void setText(const QString &text) = 0;
+    // Grows each time an application takes the selection (as it does for every new highlight), so that a
+    // fresh selection can be told from an old one; stays 0 where the desktop does not tell.
+    [[nodiscard]] virtual quint64 changeCount() const { return 0; }
     // The processes that fetched the text of the last setText() since (a paste does), 0 for one that cannot be
     // told; nothing when this desktop does not tell.
     [[nodiscard]] virtual std::optional<QList<qint64>> readers() const { return std::nullopt; }

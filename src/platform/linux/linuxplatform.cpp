@@ -8,6 +8,8 @@
 #include "platform/linux/x11connection.h"
 #include "platform/linux/x11desktop.h"
 #include "platform/linux/x11hotkeygrabber.h"
+#include "platform/linux/x11inputwatch.h"
+#include "platform/linux/x11windowtypes.h"
 #include "platform/qtscreens.h"
 
 struct LinuxPlatform::Parts
@@ -21,6 +23,8 @@ struct LinuxPlatform::Parts
     LinuxLook look{x11};
     LinuxScreenshotPicker screenshots{x11.isAvailable()};
     LinuxFileDialogs fileDialogs;
+    X11InputWatch inputWatch{x11};
+    X11WindowTypes windowTypes{x11};
 };
 
 LinuxPlatform::LinuxPlatform()
@@ -87,4 +91,14 @@ ScreenshotPicker &LinuxPlatform::screenshots()
 FileDialogs &LinuxPlatform::fileDialogs()
 {
     return d->fileDialogs;
+}
+
+InputWatch &LinuxPlatform::inputWatch()
+{
+    return d->inputWatch;
+}
+
+WindowTypes &LinuxPlatform::windowTypes()
+{
+    return d->windowTypes;
 }

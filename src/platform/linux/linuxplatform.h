@@ -7,10 +7,12 @@
 #include "platform/filedialogs.h"
 #include "platform/hotkeygrabber.h"
 #include "platform/inputinjector.h"
+#include "platform/inputwatch.h"
 #include "platform/modifierstate.h"
 #include "platform/primaryselection.h"
 #include "platform/screens.h"
 #include "platform/screenshotpicker.h"
+#include "platform/windowtypes.h"
 
 #include <memory>
 
@@ -39,6 +41,8 @@ public:
     [[nodiscard]] DesktopLook &look();
     [[nodiscard]] ScreenshotPicker &screenshots();
     [[nodiscard]] FileDialogs &fileDialogs();
+    [[nodiscard]] InputWatch &inputWatch();
+    [[nodiscard]] WindowTypes &windowTypes();
 
 private:
     struct Parts;

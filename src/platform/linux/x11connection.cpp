@@ -76,8 +76,15 @@ void X11Connection::readKeyboard()
 
     // Num Lock is whichever of Mod1…Mod5 the modifier map gives it.
     m_numLock = 0;
+    m_modifierKeys.reset();
     xcb_keycode_t *numLockCodes = xcb_key_symbols_get_keycode(m_symbols, kNumLock);
     const Freed mapping{xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), nullptr)};
+    if (mapping) {
+        const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(mapping.reply);
+        for (int i = 0; i < xcb_get_modifier_mapping_keycodes_length(mapping.reply); ++i)
+            m_modifierKeys.set(codes[i]);
+        m_modifierKeys.reset(0); // unused slots of the map
+    }
     if (numLockCodes && mapping) {
         const xcb_keycode_t *map = xcb_get_modifier_mapping_keycodes(mapping.reply);
         const int perModifier = mapping->keycodes_per_modifier;

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <bitset>
 #include <xcb/xcb.h>
 
 typedef struct _XCBKeySymbols xcb_key_symbols_t;
@@ -33,6 +34,8 @@ public:
     [[nodiscard]] xcb_keycode_t keycodeOf(uint32_t keysym) const;
     // The modifier bit that Num Lock is mapped to, 0 when it is not.
     [[nodiscard]] uint16_t numLockMask() const { return m_numLock; }
+    // Whether the key is one of the modifier map's (Shift, Control, Alt, Super, the locks).
+    [[nodiscard]] bool isModifierKey(xcb_keycode_t code) const { return m_modifierKeys.test(code); }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
@@ -47,6 +50,7 @@ private:
     xcb_window_t m_root = 0;
     xcb_key_symbols_t *m_symbols = nullptr;
     uint16_t m_numLock = 0;
+    std::bitset<256> m_modifierKeys;
     uint8_t m_xkbEvent = 0; // the XKEYBOARD extension's first event code, 0 without it
     QHash<QByteArray, xcb_atom_t> m_atoms;
     QTimer m_reread; // one re-read for the burst of notifications a layout switch sends

@@ -3,6 +3,7 @@
 #include "platform/linux/x11connection.h"
 #include "platform/linux/x11keys.h"
 
+#include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
 
@@ -42,6 +43,11 @@ X11Desktop::X11Desktop(X11Connection &x11, QObject *parent)
     xcb_flush(m_connection);
     qGuiApp->installNativeEventFilter(this);
     m_lastSeen = activeWindow();
+    // Qt hears of every new owner of PRIMARY through XFixes, even when the same application takes it again.
+    connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
+        if (mode == QClipboard::Selection)
+            ++m_primaryChanges;
+    });
 }
 
 X11Desktop::~X11Desktop()

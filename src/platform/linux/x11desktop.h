@@ -37,6 +37,7 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<QString>> text() override;
     void setText(const QString &text) override;
     [[nodiscard]] std::optional<QList<qint64>> readers() const override;
+    [[nodiscard]] quint64 changeCount() const override { return m_primaryChanges; }
 
     // From _NET_WM_PID, else (with askServer) from the X server's record of the client: windows such as
     // selection owners carry no _NET_WM_PID. 0 when neither knows.
@@ -58,5 +59,6 @@ private:
     xcb_atom_t m_wmName = 0;
     xcb_atom_t m_utf8 = 0;
     std::optional<AppHandle> m_lastSeen;
+    quint64 m_primaryChanges = 0;
     X11Primary m_primary;
 };

@@ -50,6 +50,10 @@ PaneScroll {
                 text: "It brightens when you point at it."
             }
         }
+        Caption {
+            visible: AppSettings.showEdgeTab && text !== ""
+            text: GeneralSettingsController.mouseWaysStatus
+        }
         SwitchRow {
             text: "Icon in the system tray"
             subtitle: "Some desktops hide tray icons."
@@ -104,6 +108,10 @@ PaneScroll {
             subtitle: "A small button appears next to text you select in any app. Click it to pick a prompt."
             checked: AppSettings.showSelectionButton
             onToggled: on => AppSettings.showSelectionButton = on
+        }
+        Caption {
+            visible: AppSettings.showSelectionButton && text !== ""
+            text: GeneralSettingsController.mouseWaysStatus
         }
         SwitchRow {
             text: "Replace selected text automatically"

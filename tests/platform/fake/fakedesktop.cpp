@@ -56,6 +56,7 @@ void FakeClipboard::put(const QString &text)
 
 QCoro::Task<std::optional<QString>> FakePrimary::text()
 {
+    ++reads;
     // A copy: QCoro moves from a non-const lvalue that is co_returned.
     co_return std::optional<QString>(content);
 }

@@ -5,9 +5,11 @@
 #include "platform/clipboardaccess.h"
 #include "platform/hotkeygrabber.h"
 #include "platform/inputinjector.h"
+#include "platform/inputwatch.h"
 #include "platform/modifierstate.h"
 #include "platform/primaryselection.h"
 #include "platform/screens.h"
+#include "platform/windowtypes.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -82,8 +84,18 @@ public:
     std::optional<qint64> owner;
     std::optional<QString> content;
     QStringList writes;
+    quint64 changes = 0;
+    int reads = 0;
 
+    // As an application does when the user highlights text in it.
+    void take(qint64 pid, const QString &text)
+    {
+        owner = pid;
+        content = text;
+        ++changes;
+    }
     [[nodiscard]] std::optional<qint64> ownerPid() const override { return owner; }
+    [[nodiscard]] quint64 changeCount() const override { return changes; }
     [[nodiscard]] QCoro::Task<std::optional<QString>> text() override;
     void setText(const QString &text) override;
 };
@@ -132,4 +144,27 @@ public:
         return !takenByOthers.contains(key);
     }
     void press(int id) { Q_EMIT pressed(id); }
+};
+
+class FakeInputWatch : public InputWatch
+{
+public:
+    bool available = true;
+    int starts = 0;
+
+    bool start() override
+    {
+        ++starts;
+        return available;
+    }
+    void press(QPoint at, quint32 time) { Q_EMIT leftPressed(at, time); }
+    void release(QPoint at, quint32 time) { Q_EMIT leftReleased(at, time); }
+    void other() { Q_EMIT otherInput(); }
+};
+
+class FakeWindowTypes : public WindowTypes
+{
+public:
+    QList<QWindow *> docks;
+    void makeDock(QWindow &window) override { docks.append(&window); }
 };
