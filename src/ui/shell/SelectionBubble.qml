@@ -77,7 +77,7 @@ Item {
                     required property var model
 
                     Layout.fillWidth: true
-                    symbol: model.icon
+                    symbol: model.symbol
                     text: model.title
                     onClicked: SelectionButton.runPrompt(model.promptId)
                 }
