@@ -65,6 +65,27 @@ public:
     [[nodiscard]] QString home() const { return m_home.path(); }
     [[nodiscard]] QString serverUrl() const { return m_server->baseUrl(); }
 
+#ifdef A11Y_DRIVER
+    // Runs the accessibility driver's `steps` on this agent's windows, as a user would through the
+    // accessibility bus (the event loop runs meanwhile, so a loopback model of the test answers the agent);
+    // true when every step was done. `output` gets what the driver printed.
+    bool drive(const QStringList &steps, QString *output = nullptr) const
+    {
+        QProcess driver;
+        driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        driver.start(QStringLiteral("/usr/bin/python3"),
+                     QStringList{QStringLiteral(A11Y_DRIVER), QString::number(pid())} + steps);
+        if (!QTest::qWaitFor([&] { return driver.state() == QProcess::NotRunning; }, 120000)) {
+            driver.kill();
+            driver.waitForFinished(5000);
+            return false;
+        }
+        if (output)
+            *output = QString::fromUtf8(driver.readAllStandardOutput()).trimmed();
+        return driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0;
+    }
+
+#endif
     // The exit status of `scrivlo ARGS` with the agent's environment.
     int cli(const QStringList &args, const QByteArray &input = {}) const
     {

@@ -127,16 +127,7 @@ void TestMouseWays::cleanupTestCase()
 
 bool TestMouseWays::drive(const QStringList &steps) const
 {
-    QProcess driver;
-    driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    driver.start(QStringLiteral("/usr/bin/python3"),
-                 QStringList{QStringLiteral(A11Y_DRIVER), QString::number(m_agent->pid())} + steps);
-    if (!QTest::qWaitFor([&] { return driver.state() == QProcess::NotRunning; }, 60000)) {
-        driver.kill();
-        driver.waitForFinished(5000);
-        return false;
-    }
-    return driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0;
+    return m_agent->drive(steps);
 }
 
 std::optional<FocusedText> TestMouseWays::focused(qint64 pid)

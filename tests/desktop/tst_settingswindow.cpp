@@ -41,19 +41,7 @@ private:
 
 bool TestSettingsWindow::drive(const QStringList &steps, QString *output) const
 {
-    QProcess driver;
-    driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    driver.start(QStringLiteral("/usr/bin/python3"),
-                 QStringList{QStringLiteral(A11Y_DRIVER), QString::number(m_agent->pid())} + steps);
-    // The event loop runs meanwhile: the loopback model of this process answers the agent.
-    if (!QTest::qWaitFor([&] { return driver.state() == QProcess::NotRunning; }, 60000)) {
-        driver.kill();
-        driver.waitForFinished(5000);
-        return false;
-    }
-    if (output)
-        *output = QString::fromUtf8(driver.readAllStandardOutput()).trimmed();
-    return driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0;
+    return m_agent->drive(steps, output);
 }
 
 void TestSettingsWindow::initTestCase()

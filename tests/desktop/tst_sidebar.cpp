@@ -42,17 +42,7 @@ private:
 
 bool TestSidebar::drive(const AgentProcess &agent, const QStringList &steps)
 {
-    QProcess driver;
-    driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    driver.start(QStringLiteral("/usr/bin/python3"),
-                 QStringList{QStringLiteral(A11Y_DRIVER), QString::number(agent.pid())} + steps);
-    // The event loop runs meanwhile: the loopback model of this process answers the agent.
-    if (!QTest::qWaitFor([&] { return driver.state() == QProcess::NotRunning; }, 120000)) {
-        driver.kill();
-        driver.waitForFinished(5000);
-        return false;
-    }
-    return driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0;
+    return agent.drive(steps);
 }
 
 QStringList TestSidebar::cachedTitles(const AgentProcess &agent)
