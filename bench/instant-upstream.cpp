@@ -1,30 +1,42 @@
 // An OpenAI-compatible chat-completions endpoint that answers at once (or after DELAY_MS, to play a slow
-// model), for benchmarks only.
+// model), for benchmarks only. It is served by the server's own HTTP layer: the server under test opens a
+// connection per model call, and httplib's listen backlog of 5 drops connections under load, each drop
+// costing the caller a one-second SYN retry that the figures would wrongly charge to the server.
 //   instant-upstream PORT [DELAY_MS]
+#include "httpserver.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <httplib.h>
 #include <thread>
 
 int main(int argc, char **argv)
 {
-    const int port = argc > 1 ? std::atoi(argv[1]) : 0;
     const int delayMs = argc > 2 ? std::atoi(argv[2]) : 0;
-    httplib::Server server;
-    server.new_task_queue = [] { return new httplib::ThreadPool(64); };
-    server.set_tcp_nodelay(true);
-    server.Post("/v1/chat/completions", [delayMs](const httplib::Request &, httplib::Response &response) {
-        if (delayMs > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-        response.set_content(R"({"choices":[{"message":{"content":"An instant answer."}}],"usage":{"total_tokens":7}})",
-                             "application/json");
-    });
-    const int bound
-        = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
-    if (bound <= 0)
+    HttpServer::Options options;
+    options.port = argc > 1 ? std::atoi(argv[1]) : 0;
+    options.maxConnectionsPerAddress = options.maxConnections;
+    HttpServer server(
+        options,
+        [delayMs](const httplib::Request &request, httplib::Response &response) {
+            if (request.method != "POST" || request.path != "/v1/chat/completions") {
+                response.status = 404;
+                return;
+            }
+            if (delayMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            response.set_content(
+                R"({"choices":[{"message":{"content":"An instant answer."}}],"usage":{"total_tokens":7}})",
+                "application/json");
+        },
+        [](httplib::Response &response, int status, const std::string &) { response.status = status; });
+    std::string error;
+    const int bound = server.bind(error);
+    if (bound <= 0) {
+        std::fprintf(stderr, "instant-upstream: %s\n", error.c_str());
         return 1;
+    }
     std::printf("listening on http://127.0.0.1:%d\n", bound);
     std::fflush(stdout);
-    server.listen_after_bind();
+    server.run();
 }
