@@ -608,16 +608,21 @@ void TestServer::dataSurvivesRestartAndKill()
 
     // A stream of writes, cut by SIGKILL: every write that was answered 200 must be there afterwards.
     std::atomic<bool> stop = false;
+    std::atomic<int> answered = 0;
     std::vector<int> acknowledged;
     std::thread writer([&] {
         for (int i = 0; i < 2000 && !stop; ++i) {
             const auto reply = m_server->call("PATCH", doc(ann, "/prompts/W-" + std::to_string(i)),
                                               {{"fields", {{"i", field("integerValue", i)}}}}, ann.idToken);
-            if (reply.status == 200)
+            if (reply.status == 200) {
                 acknowledged.push_back(i);
+                ++answered;
+            }
         }
     });
-    QTest::qWait(400);
+    // Cut the stream once it flows, however slow this machine is right now.
+    (void)QTest::qWaitFor([&] { return answered.load() > 5; }, 30000); // checked once the writer is joined
+    QTest::qWait(200);
     m_server->kill();
     stop = true;
     writer.join();
