@@ -1,5 +1,5 @@
-// scrivlo-files: the file tools that load Tesseract, OpenCV or Poppler, which "scrivlo tool" hands over
-// to, so that the agent and every other command start without them.
+// scrivlo-files and scrivlo-pdf: the file tools that load Tesseract and OpenCV, or Poppler, which "scrivlo
+// tool" hands over to, so that the agent and every other command start without them.
 #include "app/toolcommand.h"
 
 #include <QStringList>
@@ -13,13 +13,15 @@ namespace {
 // Without one its threads oversubscribe a small machine (recognition is 8 to 13 times slower on two cores),
 // so the program starts itself again with the limit set, unless the user chose one. Recognition runs on a
 // worker thread anyway: one thread keeps the machine free for everything else.
-void limitRecognitionThreads(char **argv)
+void limitRecognitionThreads([[maybe_unused]] char **argv)
 {
+#ifdef SCRIVLO_VISION_TOOLS
     if (std::getenv("OMP_THREAD_LIMIT"))
         return;
     setenv("OMP_THREAD_LIMIT", "1", 1);
     execv("/proc/self/exe", argv);
     // Without /proc it goes on with OpenMP's default.
+#endif
 }
 
 } // namespace

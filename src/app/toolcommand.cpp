@@ -18,6 +18,11 @@
 #include <unistd.h>
 #include <vector>
 
+// The program this file is built into: scrivlo, or one of the helpers that run the heavy tools.
+#ifndef SCRIVLO_TOOL_PROGRAM
+#define SCRIVLO_TOOL_PROGRAM "scrivlo"
+#endif
+
 namespace ToolCommand {
 
 namespace {
@@ -118,7 +123,7 @@ QByteArray readInput(const QString &path)
     return bytes;
 }
 
-#ifdef SCRIVLO_HEAVY_TOOLS
+#ifdef SCRIVLO_VISION_TOOLS
 QImage readImage(const QByteArray &bytes)
 {
     QImage image = QImage::fromData(bytes);
@@ -159,7 +164,7 @@ void runTool(const QString &name, const QString &inputPath, Output &output, QTex
     } else if (name == u"json-to-csv") {
         JsonText::toCsv(readInput(inputPath), sink);
         output.finishText();
-#ifdef SCRIVLO_HEAVY_TOOLS
+#ifdef SCRIVLO_VISION_TOOLS
     } else if (name == u"ocr") {
         output.write(await(LocalTools::recognizeText(readImage(readInput(inputPath)))).toUtf8());
         output.finishText();
@@ -178,6 +183,8 @@ void runTool(const QString &name, const QString &inputPath, Output &output, QTex
             throw AppError::message(QStringLiteral("Couldn't remove the background."));
         output.write(png);
         output.finish();
+#endif
+#ifdef SCRIVLO_PDF_TOOLS
     } else if (name == u"pdf-text") {
         const QString text
             = inputPath.isEmpty() ? LocalTools::pdfTextOfData(readInput(inputPath)) : LocalTools::pdfText(inputPath);
@@ -205,19 +212,23 @@ void runTool(const QString &name, const QString &inputPath, Output &output, QTex
     }
 }
 
-// Text recognition, background removal and PDF text load Tesseract, OpenCV and Poppler: tens of MiB that
-// the agent must not carry. They run in a program of their own beside this one.
-#ifndef SCRIVLO_HEAVY_TOOLS
-bool isHeavy(const QString &name)
+// Text recognition and background removal load Tesseract and OpenCV, PDF text Poppler: tens of MiB that the
+// agent must not carry. They run in programs of their own beside this one, one per library family, so that
+// each loads only what its tools need. The program for `name`, or none for the tools every program runs.
+QString helperFor(const QString &name)
 {
-    return name == u"ocr" || name == u"remove-background" || name == u"pdf-text";
+    if (name == u"ocr" || name == u"remove-background")
+        return QStringLiteral("scrivlo-files");
+    if (name == u"pdf-text")
+        return QStringLiteral("scrivlo-pdf");
+    return {};
 }
 
-int runHeavy(char **argv, const QStringList &args, QTextStream &err)
+int runInHelper(const QString &program, char **argv, const QStringList &args, QTextStream &err)
 {
     const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    const QString helper = QFileInfo(self.isEmpty() ? QString::fromLocal8Bit(argv[0]) : self).absolutePath()
-        + QStringLiteral("/scrivlo-files");
+    const QString helper
+        = QFileInfo(self.isEmpty() ? QString::fromLocal8Bit(argv[0]) : self).absolutePath() + u'/' + program;
     std::vector<QByteArray> words{QFile::encodeName(helper)};
     for (const QString &arg : args)
         words.push_back(arg.toLocal8Bit());
@@ -232,7 +243,6 @@ int runHeavy(char **argv, const QStringList &args, QTextStream &err)
     err << "scrivlo: the file tools are not installed (" << helper << " is missing)\n";
     return Failure;
 }
-#endif
 
 } // namespace
 
@@ -282,10 +292,8 @@ int run(int argc, char **argv, const QStringList &args)
     input = positional.value(1);
     if (input == u"-")
         input.clear();
-#ifndef SCRIVLO_HEAVY_TOOLS
-    if (isHeavy(name))
-        return runHeavy(argv, args, err);
-#endif
+    if (const QString helper = helperFor(name); !helper.isEmpty() && helper != QLatin1StringView(SCRIVLO_TOOL_PROGRAM))
+        return runInHelper(helper, argv, args, err);
 
     QCoreApplication app(argc, argv);
     try {

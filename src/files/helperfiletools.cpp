@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCoro/QCoroProcess>
+#include <QDir>
 #include <QFileInfo>
 
 #include <memory>
@@ -52,10 +53,10 @@ void HelperFileTools::cancel()
     }
 }
 
-QCoro::Task<QByteArray> HelperFileTools::call(QStringList arguments, QByteArray input)
+QCoro::Task<QByteArray> HelperFileTools::call(QString program, QStringList arguments, QByteArray input)
 {
-    if (!QFileInfo(m_helper).isExecutable()) {
-        qCWarning(lcFiles).noquote() << "The file tools' helper is missing:" << m_helper;
+    if (!QFileInfo(program).isExecutable()) {
+        qCWarning(lcFiles).noquote() << "The file tools' helper is missing:" << program;
         throw AppError::message(QStringLiteral("The file tools are not installed."));
     }
     auto process = std::make_unique<QProcess>();
@@ -68,7 +69,7 @@ QCoro::Task<QByteArray> HelperFileTools::call(QStringList arguments, QByteArray 
     m_running = process.get();
     m_cancelled = false;
     auto coProcess = qCoro(*process);
-    if (!co_await coProcess.start(m_helper, arguments)) {
+    if (!co_await coProcess.start(program, arguments)) {
         qCWarning(lcFiles).noquote() << "The file tools' helper did not start:" << process->errorString();
         throw AppError::message(QStringLiteral("The file tools are not installed."));
     }
@@ -99,7 +100,7 @@ QCoro::Task<QString> HelperFileTools::recognizeText(QImage image)
     const QByteArray png = uncompressedPng(image);
     // Arguments made before the call: GCC 12 rejects braced lists inside co_await.
     const QStringList arguments{QStringLiteral("ocr"), QStringLiteral("-")};
-    const QByteArray text = co_await call(arguments, png);
+    const QByteArray text = co_await call(m_helper, arguments, png);
     co_return QString::fromUtf8(text);
 }
 
@@ -107,7 +108,7 @@ QCoro::Task<QImage> HelperFileTools::removeBackground(QImage image)
 {
     const QByteArray png = uncompressedPng(image);
     const QStringList arguments{QStringLiteral("remove-background"), QStringLiteral("-")};
-    const QByteArray result = co_await call(arguments, png);
+    const QByteArray result = co_await call(m_helper, arguments, png);
     QImage cut = QImage::fromData(result, "PNG");
     if (cut.isNull())
         throw AppError::message(QStringLiteral("Couldn't remove the background."));
@@ -121,6 +122,8 @@ QCoro::Task<QString> HelperFileTools::pdfText(QString path)
         path = QStringLiteral("./-");
     const QStringList arguments{QStringLiteral("pdf-text"), path};
     const QByteArray noInput;
-    const QByteArray text = co_await call(arguments, noInput);
+    // PDFs have a helper of their own beside the first, which loads Poppler only.
+    const QString pdfHelper = QFileInfo(m_helper).dir().filePath(QStringLiteral("scrivlo-pdf"));
+    const QByteArray text = co_await call(pdfHelper, arguments, noInput);
     co_return QString::fromUtf8(text);
 }

@@ -5,10 +5,10 @@
 #include <QPointer>
 #include <QProcess>
 
-// The heavy file tools run in the scrivlo-files helper, a child process per call: the agent never loads
-// Tesseract, OpenCV or Poppler, a crash or a runaway allocation in them ends only the helper, and a
-// cancelled call is the helper killed. Images go to it as PNG on standard input; results come back on
-// standard output and messages on standard error, in the user's words.
+// The heavy file tools run in helpers (scrivlo-files, and scrivlo-pdf beside it for PDFs), a child process
+// per call: the agent never loads Tesseract, OpenCV or Poppler, a crash or a runaway allocation in them ends
+// only the helper, and a cancelled call is the helper killed. Images go to it as PNG on standard input; results come
+// back on standard output and messages on standard error, in the user's words.
 class HelperFileTools : public FileTools
 {
 public:
@@ -26,8 +26,8 @@ public:
     [[nodiscard]] static QString defaultHelper();
 
 private:
-    // Runs the helper with `arguments` and `input` on standard input; its standard output, or AppError.
-    [[nodiscard]] QCoro::Task<QByteArray> call(QStringList arguments, QByteArray input);
+    // Runs `program` with `arguments` and `input` on standard input; its standard output, or AppError.
+    [[nodiscard]] QCoro::Task<QByteArray> call(QString program, QStringList arguments, QByteArray input);
 
     QString m_helper;
     QPointer<QProcess> m_running;

@@ -148,7 +148,7 @@ QStringList ids(const QList<FileAction> &actions)
 
 } // namespace
 
-// The file the sidebar holds, on real parts: the shared MIME database, the scrivlo-files helper for PDFs and
+// The file the sidebar holds, on real parts: the shared MIME database, the scrivlo-pdf helper for PDFs and
 // images, and the AI service against a loopback server. Kinds, limits, every action's result and name,
 // failures in the user's words, one action at a time, cancelling, and the result's copy, typed and saved forms.
 class TestFileModel : public QObject
