@@ -72,8 +72,10 @@ QList<double> hotKeyToPaste(ActiveWindowTracker &desktop, const SingleInstance &
     editor.start(QStringLiteral("l3afpad"), {path});
     const auto editorActive
         = [&] { return desktop.activeWindow() && desktop.activeWindow()->pid == editor.processId(); };
-    if (!QTest::qWaitFor(editorActive, 30000))
+    if (!QTest::qWaitFor(editorActive, 30000)) {
+        std::fprintf(stderr, "agent-timing: l3afpad did not become the active window\n");
         return {};
+    }
     // l3afpad marks a changed text with "*" in its title: the first change after selecting is the paste.
     const auto modified = [&] { return desktop.activeWindow() && desktop.activeWindow()->name.startsWith(u'*'); };
     QList<double> times;
@@ -88,8 +90,10 @@ QList<double> hotKeyToPaste(ActiveWindowTracker &desktop, const SingleInstance &
         keys(QStringLiteral("ctrl+alt+2"));
         while (!modified() && clock.elapsed() < 5000)
             QTest::qSleep(1); // no event loop needed: the title is read from the X server
-        if (!modified())
+        if (!modified()) {
+            std::fprintf(stderr, "agent-timing: round %d: nothing pasted within 5 s\n", round + 1);
             break;
+        }
         times.append(clock.nsecsElapsed() / 1e6);
         if (!QTest::qWaitFor([&] { return idle(agent); }, 10000))
             break;
@@ -218,6 +222,14 @@ int main(int argc, char **argv)
     const auto closed = agent.handOver({QStringLiteral("--status")});
     const bool settingsClosed = closed && !(*closed)[QStringLiteral("settingsOpen")].toBool();
     const double afterSettingsRss = megabytes(scrivlo.processId());
+    // Said at once, so that the figures stand even when a later part fails.
+    std::printf("Resident memory at rest (goal under 60 MiB; CopyQ is reported at about 28 MiB, Flameshot 49 MB):\n");
+    std::printf("  after start, sidebar never shown   %5.1f MiB\n", hiddenRss);
+    std::printf("  after the sidebar was shown once   %5.1f MiB\n", shownRss);
+    std::printf("  settings window open on Stats      %5.1f MiB\n", settingsRss);
+    std::printf("  after it was closed%s   %5.1f MiB   (goal within 5 MiB of %.1f)\n",
+                settingsClosed ? "             " : " (still open!)", afterSettingsRss, shownRss);
+    std::fflush(stdout);
 
     SidebarProbe probe;
     keys(QStringLiteral("ctrl+alt+space"));
@@ -249,11 +261,5 @@ int main(int argc, char **argv)
                 qint64(onScreen.size()));
     std::printf("  on the screen        %6.1f ms   (goal under 50 ms)\n", median(onScreen));
     std::printf("  at rest after slide  %6.1f ms   (the slide itself is 220 ms)\n", median(atRest));
-    std::printf("Resident memory at rest (goal under 60 MiB; CopyQ is reported at about 28 MiB, Flameshot 49 MB):\n");
-    std::printf("  after start, sidebar never shown   %5.1f MiB\n", hiddenRss);
-    std::printf("  after the sidebar was shown once   %5.1f MiB\n", shownRss);
-    std::printf("  settings window open on Stats      %5.1f MiB\n", settingsRss);
-    std::printf("  after it was closed%s   %5.1f MiB   (goal within 5 MiB of %.1f)\n",
-                settingsClosed ? "             " : " (still open!)", afterSettingsRss, shownRss);
     return 0;
 }

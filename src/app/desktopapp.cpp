@@ -194,14 +194,7 @@ QWindow *DesktopApp::makeWindow(WindowManager::Kind kind, const std::optional<Pr
         view->setSource(QUrl(QStringLiteral("qrc:/Scrivlo/Ui/settings/SettingsWindow.qml")));
         view->resize(600, 560);
         view->setMinimumSize(QSize(600, 560));
-        // What the window's views compiled and made goes with it.
-        connect(view, &QObject::destroyed, this, [this] {
-            m_engine.collectGarbage();
-            m_engine.trimComponentCache();
-            // Once the deferred deletions are done, the freed heap goes back to the system: the window is
-            // opened seldom, and its memory would otherwise stay with the agent for good.
-            QTimer::singleShot(500, this, [] { malloc_trim(0); });
-        });
+        connect(view, &QObject::destroyed, this, &DesktopApp::releaseAfterWindow);
         return view;
     }
     // The prompt editor; the form lives as long as its window.
@@ -223,12 +216,17 @@ QWindow *DesktopApp::makeTourWindow()
     view->setMinimumSize(OnboardingController::kSize);
     view->setMaximumSize(OnboardingController::kSize);
     view->resize(OnboardingController::kSize);
-    connect(view, &QObject::destroyed, this, [this] {
-        m_engine.collectGarbage();
-        m_engine.trimComponentCache();
-        QTimer::singleShot(500, this, [] { malloc_trim(0); });
-    });
+    connect(view, &QObject::destroyed, this, &DesktopApp::releaseAfterWindow);
     return view;
+}
+
+void DesktopApp::releaseAfterWindow()
+{
+    m_engine.collectGarbage();
+    m_engine.trimComponentCache();
+    // Once the deferred deletions are done, the freed heap goes back to the system: these windows are opened
+    // seldom, and their memory would otherwise stay with the agent for good.
+    QTimer::singleShot(500, this, [] { malloc_trim(0); });
 }
 
 std::optional<QRect> DesktopApp::workingArea()

@@ -74,6 +74,8 @@ private:
     void applyPresence();
     [[nodiscard]] QWindow *makeWindow(WindowManager::Kind kind, const std::optional<Prompt> &prompt);
     [[nodiscard]] QWindow *makeTourWindow();
+    // What a window made goes with it: its compiled views, and the freed heap back to the system.
+    void releaseAfterWindow();
     // The visible area of the screen the user works on, else of the main screen.
     [[nodiscard]] std::optional<QRect> workingArea();
     [[nodiscard]] QJsonObject state() const;
