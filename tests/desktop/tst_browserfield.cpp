@@ -1,4 +1,5 @@
 #include "agentprocess.h"
+#include "firefoxprofile.h"
 #include "loopbackserver.h"
 #include "platform/linux/linuxplatform.h"
 #include "taskrunner.h"
@@ -48,94 +49,6 @@ field.addEventListener('input', () => report('input'));
 window.addEventListener('load', () => { field.focus(); report('ready'); });
 </script></body></html>
 )";
-
-// The profile keeps Firefox off the network: no first-run pages, updates, telemetry, studies, remote
-// settings, safe-browsing lists, captive-portal probes or prefetching. Anything still sent elsewhere
-// goes through a proxy that is the test's own server, which records it.
-const QStringList kQuietPrefs{
-    R"("browser.shell.checkDefaultBrowser", false)",
-    R"("browser.startup.homepage_override.mstone", "ignore")",
-    R"("browser.startup.page", 0)",
-    R"("startup.homepage_welcome_url", "")",
-    R"("startup.homepage_welcome_url.additional", "")",
-    R"("browser.aboutwelcome.enabled", false)",
-    R"("trailhead.firstrun.didSeeAboutWelcome", true)",
-    R"("browser.sessionstore.resume_from_crash", false)",
-    R"("datareporting.policy.dataSubmissionEnabled", false)",
-    R"("datareporting.policy.firstRunURL", "")",
-    R"("datareporting.healthreport.uploadEnabled", false)",
-    R"("toolkit.telemetry.enabled", false)",
-    R"("toolkit.telemetry.unified", false)",
-    R"("toolkit.telemetry.archive.enabled", false)",
-    R"("toolkit.telemetry.server", "")",
-    R"("toolkit.telemetry.reportingpolicy.firstRun", false)",
-    R"("toolkit.telemetry.shutdownPingSender.enabled", false)",
-    R"("toolkit.telemetry.firstShutdownPing.enabled", false)",
-    R"("toolkit.telemetry.newProfilePing.enabled", false)",
-    R"("toolkit.telemetry.updatePing.enabled", false)",
-    R"("toolkit.telemetry.bhrPing.enabled", false)",
-    R"("datareporting.usage.uploadEnabled", false)",
-    R"("telemetry.fog.test.localhost_port", -1)",
-    R"("termsofuse.bypassNotification", true)",
-    R"("app.update.disabledForTesting", true)",
-    R"("app.update.auto", false)",
-    R"("app.normandy.enabled", false)",
-    R"("app.normandy.api_url", "")",
-    R"("app.shield.optoutstudies.enabled", false)",
-    R"("services.settings.server", "data:,#remote-settings-off")",
-    R"("extensions.update.enabled", false)",
-    R"("extensions.getAddons.cache.enabled", false)",
-    R"("extensions.systemAddon.update.enabled", false)",
-    R"("extensions.blocklist.enabled", false)",
-    R"("extensions.pocket.enabled", false)",
-    R"("browser.safebrowsing.malware.enabled", false)",
-    R"("browser.safebrowsing.phishing.enabled", false)",
-    R"("browser.safebrowsing.downloads.enabled", false)",
-    R"("browser.safebrowsing.blockedURIs.enabled", false)",
-    R"("browser.safebrowsing.update.enabled", false)",
-    R"("network.captive-portal-service.enabled", false)",
-    R"("network.connectivity-service.enabled", false)",
-    R"("network.trr.mode", 5)",
-    R"("network.dns.disablePrefetch", true)",
-    R"("network.dns.disableIPv6", true)",
-    R"("network.prefetch-next", false)",
-    R"("network.http.speculative-parallel-limit", 0)",
-    R"("browser.newtabpage.enabled", false)",
-    R"("browser.newtabpage.activity-stream.feeds.system.topstories", false)",
-    R"("browser.newtabpage.activity-stream.feeds.topsites", false)",
-    R"("browser.topsites.contile.enabled", false)",
-    R"("browser.search.update", false)",
-    R"("browser.region.update.enabled", false)",
-    R"("browser.region.network.url", "")",
-    R"("geo.provider.network.url", "")",
-    R"("media.gmp-manager.url", "")",
-    R"("media.gmp-manager.updateEnabled", false)",
-    R"("media.gmp-provider.enabled", false)",
-    R"("media.gmp-gmpopenh264.enabled", false)",
-    R"("media.gmp-widevinecdm.enabled", false)",
-    R"("media.eme.enabled", false)",
-    R"("dom.push.connection.enabled", false)",
-    R"("identity.fxaccounts.enabled", false)",
-    R"("browser.discovery.enabled", false)",
-    R"("browser.ping-centre.telemetry", false)",
-    R"("browser.translations.enable", false)",
-    R"("browser.ml.enable", false)",
-    R"("browser.backup.enabled", false)",
-    R"("browser.urlbar.merino.endpointURL", "")",
-    R"("browser.urlbar.suggest.searches", false)",
-    R"("browser.newtabpage.activity-stream.showSponsoredTopSites", false)",
-    R"("extensions.getAddons.discovery.api_url", "data:, ")",
-    R"("general.useragent.updates.enabled", false)",
-    R"("security.remote_settings.intermediates.enabled", false)",
-    R"("security.certerrors.mitm.priming.enabled", false)",
-    R"("network.manage-offline-status", false)",
-    R"("security.OCSP.enabled", 0)",
-    R"("widget.use-xdg-desktop-portal.file-picker", 0)",
-    R"("widget.use-xdg-desktop-portal.mime-handler", 0)",
-    R"("widget.use-xdg-desktop-portal.settings", 0)",
-    R"("widget.use-xdg-desktop-portal.location", 0)",
-    R"("widget.use-xdg-desktop-portal.open-uri", 0)",
-};
 
 bool xdotool(const QStringList &args)
 {
@@ -214,37 +127,14 @@ void TestBrowserField::initTestCase()
     keys("ctrl+alt+space");
     QTRY_VERIFY(!AgentProcess::status()["sidebarVisible"].toBool());
 
-    // A throwaway profile in the session's home; proxies are not used for loopback, so only the page
-    // reaches the server directly.
+    // A throwaway profile in the session's home; anything Firefox would send off loopback goes to the page's
+    // server, as to a proxy, and is recorded there.
     m_profile = std::make_unique<QTemporaryDir>(QDir::home().filePath("firefox-XXXXXX"));
-    const QString port = QString::number(m_web.port());
-    const QStringList prefs = kQuietPrefs
-        + QStringList{
-            R"("network.proxy.type", 1)",
-            R"("network.proxy.http", "127.0.0.1")",
-            QStringLiteral(R"("network.proxy.http_port", %1)").arg(port),
-            R"("network.proxy.ssl", "127.0.0.1")",
-            QStringLiteral(R"("network.proxy.ssl_port", %1)").arg(port),
-        };
-    QFile userJs(m_profile->filePath("user.js"));
-    QVERIFY(userJs.open(QIODevice::WriteOnly));
-    for (const QString &pref : std::as_const(prefs))
-        userJs.write("user_pref(" + pref.toUtf8() + ");\n");
-    userJs.close();
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("GNOME_ACCESSIBILITY", "1"); // accessibility on whatever the bus says
-    env.insert("MOZ_DISABLE_NONLOCAL_CONNECTIONS", "1"); // a connection off loopback fails
-    env.insert("MOZ_REMOTE_SETTINGS_DEVTOOLS", "1"); // lets the profile point remote settings nowhere
-    env.insert("MOZ_CRASHREPORTER_DISABLE", "1");
-    env.insert("GTK_USE_PORTAL", "0");
-    env.insert("GSETTINGS_BACKEND", "memory");
-    m_firefox.setProcessEnvironment(env);
+    QVERIFY(FirefoxProfile::write(m_profile->path(), m_web.port()));
+    m_firefox.setProcessEnvironment(FirefoxProfile::environment());
     m_firefox.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_firefox.setStandardOutputFile(QProcess::nullDevice());
-    m_firefox.start(
-        "firefox-esr",
-        {"--no-remote", "--new-instance", "--profile", m_profile->path(), m_web.url("/field.html").toString()});
+    m_firefox.start("firefox-esr", FirefoxProfile::arguments(m_profile->path(), m_web.url("/field.html").toString()));
     // A cold start on a busy machine takes a while: wait for the page, then for its window to be active.
     QTRY_VERIFY_WITH_TIMEOUT(!readyState().isEmpty(), 120000);
     QTRY_VERIFY_WITH_TIMEOUT(m_platform.windows().activeWindow()
