@@ -99,8 +99,8 @@ inline constexpr const char *kQuietPrefs[]{
 };
 
 // Writes user.js into `folder`, with `proxyPort` on 127.0.0.1 as the proxy for everything but loopback
-// (Firefox never proxies loopback).
-[[nodiscard]] inline bool write(const QString &folder, quint16 proxyPort)
+// (Firefox never proxies loopback), and `more` preferences ("name", value).
+[[nodiscard]] inline bool write(const QString &folder, quint16 proxyPort, const QList<QByteArray> &more = {})
 {
     const QByteArray port = QByteArray::number(proxyPort);
     QList<QByteArray> prefs(std::begin(kQuietPrefs), std::end(kQuietPrefs));
@@ -108,6 +108,7 @@ inline constexpr const char *kQuietPrefs[]{
           << R"("network.proxy.http", "127.0.0.1")"
           << R"("network.proxy.http_port", )" + port << R"("network.proxy.ssl", "127.0.0.1")"
           << R"("network.proxy.ssl_port", )" + port;
+    prefs += more;
     QFile userJs(folder + QStringLiteral("/user.js"));
     if (!userJs.open(QIODevice::WriteOnly))
         return false;
