@@ -5,15 +5,18 @@
 #include "core/appsettings.h"
 #include "core/secretstore.h"
 #include "desktop/textbridge.h"
+#include "firefoxprofile.h"
 #include "platform/linux/linuxplatform.h"
 
 #include <QCoro/QCoroTask>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -28,6 +31,7 @@ struct Target
     QStringList arguments;
     QStringList select; // xdotool arguments that select the text
     QString expected; // the selection's text
+    int settleMs = 1500; // from its window being active to its text drawn and on the accessibility bus
 };
 
 class NullSecrets : public SecretStore
@@ -97,13 +101,27 @@ int main(int argc, char **argv)
          tripleClick,
          QStringLiteral("The quick brown fox\n")},
     };
+    // A rich-text field with a link, as web mail has it, on a data: page. Firefox gets a proxy on loopback that
+    // answers nothing, so that it reaches no network.
+    QTcpServer nowhere;
+    nowhere.listen(QHostAddress::LocalHost);
+    const QString profile = dir.filePath(QStringLiteral("firefox"));
+    const bool profileReady = QDir().mkpath(profile)
+        && FirefoxProfile::write(profile, nowhere.serverPort(),
+                                 {R"("security.data_uri.block_toplevel_data_uri_navigations", false)"});
+    const QString page = QStringLiteral("data:text/html,<div contenteditable id=f>The quick <a href=%23>brown</a> "
+                                        "fox</div><script>f.focus()</script>");
+    if (profileReady)
+        targets.append({QStringLiteral("Firefox ESR rich-text field with a link"), QStringLiteral("firefox-esr"),
+                        FirefoxProfile::arguments(profile, page), selectAll, QStringLiteral("The quick brown fox"),
+                        6000});
 #ifdef QT_EDITOR
     targets.append({QStringLiteral("Qt editor of the tests (QPlainTextEdit)"),
                     QStringLiteral(QT_EDITOR),
                     {QStringLiteral("The quick brown fox")},
                     selectAll,
                     QStringLiteral("The quick brown fox")});
-    targets.append({QStringLiteral("Qt rich-text field with an image (stands in for browsers)"),
+    targets.append({QStringLiteral("Qt rich-text field with an image (stands in for Chromium)"),
                     QStringLiteral(QT_EDITOR),
                     {QStringLiteral("--rich"), QStringLiteral("The quick @ fox"), QStringLiteral("brown")},
                     selectAll,
@@ -126,7 +144,8 @@ int main(int argc, char **argv)
             continue;
         }
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = target.program == u"firefox-esr" ? FirefoxProfile::environment()
+                                                                   : QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
         env.insert(QStringLiteral("GTK_USE_PORTAL"), QStringLiteral("0"));
         env.insert(QStringLiteral("GSK_RENDERER"), QStringLiteral("cairo"));
@@ -138,7 +157,7 @@ int main(int argc, char **argv)
         while (!(platform.windows().activeWindow() && platform.windows().activeWindow()->pid == process.processId())
                && started.elapsed() < 30000)
             pause(50);
-        pause(1500); // drawn, and registered on the accessibility bus
+        pause(target.settleMs);
         TextBridge bridge({platform.windows(), platform.input(), platform.modifiers(), platform.clipboard(),
                            platform.accessibility(), platform.screens(), platform.primary()},
                           settings);
