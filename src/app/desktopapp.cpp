@@ -222,11 +222,14 @@ QWindow *DesktopApp::makeTourWindow()
 
 void DesktopApp::releaseAfterWindow()
 {
-    m_engine.collectGarbage();
-    m_engine.trimComponentCache();
-    // Once the deferred deletions are done, the freed heap goes back to the system: these windows are opened
-    // seldom, and their memory would otherwise stay with the agent for good.
-    QTimer::singleShot(500, this, [] { malloc_trim(0); });
+    // Once the deferred deletions are done (a window announces its end before its views are deleted, when
+    // they would still hold what they compiled), the freed heap goes back to the system: these windows are
+    // opened seldom, and their memory would otherwise stay with the agent for good.
+    QTimer::singleShot(500, this, [this] {
+        m_engine.collectGarbage();
+        m_engine.trimComponentCache();
+        malloc_trim(0);
+    });
 }
 
 std::optional<QRect> DesktopApp::workingArea()
