@@ -25,6 +25,8 @@ int main(int argc, char **argv)
             }
             if (delayMs > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            // The server's HTTP layer answers a handler that set no status with a 500.
+            response.status = 200;
             response.set_content(
                 R"({"choices":[{"message":{"content":"An instant answer."}}],"usage":{"total_tokens":7}})",
                 "application/json");

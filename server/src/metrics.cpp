@@ -1,14 +1,15 @@
 #include "metrics.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace {
 
+// The shortest text that reads back as the same value: a bucket bound is "0.1", not "0.10000000000000001".
 std::string number(double value)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return {text, end};
 }
 
 } // namespace

@@ -803,11 +803,13 @@ void TestServer::metricsCountWithoutNamingAnyone()
              "scrivlo_allowance_refusals_total 1\n",
              "scrivlo_upstream_seconds_count 2\n",
              "scrivlo_upstream_seconds_bucket{le=\"+Inf\"} 2\n",
+             "scrivlo_upstream_seconds_bucket{le=\"60\"} 2\n",
              "scrivlo_requests_total{method=\"POST\",route=\"/api/run\",status=\"0\"} 2\n",
              "scrivlo_requests_total{method=\"POST\",route=\"/api/run\",status=\"429\"} 1\n",
              "scrivlo_requests_total{method=\"-\",route=\"other\",status=\"404\"} 1\n",
          })
         QVERIFY2(text.find(line) != std::string::npos, (std::string(line) + text).c_str());
+    QVERIFY2(text.find("scrivlo_upstream_seconds_bucket{le=\"0.1\"} ") != std::string::npos, text.c_str());
     QVERIFY(text.find(ann.uid) == std::string::npos);
     QVERIFY(text.find("ann@") == std::string::npos);
 }
