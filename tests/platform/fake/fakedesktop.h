@@ -134,13 +134,14 @@ public:
         int id;
         Qt::KeyboardModifiers modifiers;
         Qt::Key key;
+        QString description;
     };
     QList<Grab> grabs;
     QList<Qt::Key> takenByOthers;
 
-    bool grab(int id, Qt::KeyboardModifiers modifiers, Qt::Key key) override
+    bool grab(int id, Qt::KeyboardModifiers modifiers, Qt::Key key, const QString &description) override
     {
-        grabs.append({id, modifiers, key});
+        grabs.append({id, modifiers, key, description});
         return !takenByOthers.contains(key);
     }
     void press(int id) { Q_EMIT pressed(id); }
