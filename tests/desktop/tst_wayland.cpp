@@ -1,0 +1,140 @@
+#include "agentprocess.h"
+#include "desktop/hotkeys.h"
+#include "platform/linux/linuxplatform.h"
+#include "platform/linux/portalhotkeygrabber.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QGuiApplication>
+#include <QKeyCombination>
+#include <QTest>
+
+// Scrivlo on a Wayland desktop (scripts/lib/wayland-session: a headless KWin, the desktop portal with KDE's back
+// end): the hot keys go to the desktop through its GlobalShortcuts portal, and the desktop's activation of one
+// runs its action, in the platform layer and in the real agent.
+class TestWayland : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void portalTakesTheTenShortcuts();
+    void activationReachesTheAgent();
+};
+
+namespace {
+
+// KWin's shortcut registry, where the portal's KDE back end keeps the shortcuts of a session: named after the
+// session's token for a program started outside an application scope, as here.
+const QString kComponent = QStringLiteral("scrivlo");
+
+QDBusMessage globalAccel(const QString &path, const QString &interface, const QString &method, const QVariantList &args)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.kglobalaccel"), path, interface, method);
+    call.setArguments(args);
+    return QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+}
+
+// The keys KWin holds for one of Scrivlo's shortcuts.
+QList<int> keysOf(const QString &shortcut)
+{
+    const QDBusMessage reply
+        = globalAccel(QStringLiteral("/kglobalaccel"), QStringLiteral("org.kde.KGlobalAccel"),
+                      QStringLiteral("shortcut"), {QStringList{kComponent, shortcut, kComponent, QString()}});
+    const QVariant keys = reply.arguments().value(0);
+    return keys.canConvert<QDBusArgument>() ? qdbus_cast<QList<int>>(keys.value<QDBusArgument>()) : QList<int>();
+}
+
+QStringList shortcutNames()
+{
+    return globalAccel(QStringLiteral("/component/") + kComponent, QStringLiteral("org.kde.kglobalaccel.Component"),
+                       QStringLiteral("shortcutNames"), {})
+        .arguments()
+        .value(0)
+        .toStringList();
+}
+
+// What KWin does when the user presses the shortcut's keys.
+bool press(const QString &shortcut)
+{
+    return globalAccel(QStringLiteral("/component/") + kComponent, QStringLiteral("org.kde.kglobalaccel.Component"),
+                       QStringLiteral("invokeShortcut"), {shortcut})
+               .type()
+        == QDBusMessage::ReplyMessage;
+}
+
+int combined(Qt::Key key)
+{
+    return QKeyCombination(Qt::ControlModifier | Qt::AltModifier, key).toCombined();
+}
+
+} // namespace
+
+void TestWayland::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("SCRIVLO_WAYLAND_SESSION"))
+        QSKIP("needs the Wayland test session (scripts/lib/wayland-session)");
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland"));
+}
+
+void TestWayland::portalTakesTheTenShortcuts()
+{
+    LinuxPlatform platform;
+    QCOMPARE(platform.backend(), DesktopSession::Backend::Wayland);
+    QVERIFY(!platform.hasX11());
+    auto *grabber = qobject_cast<PortalHotKeyGrabber *>(&platform.hotKeys());
+    QVERIFY(grabber);
+
+    HotKeys keys(platform.hotKeys());
+    int toggles = 0;
+    QList<int> runs;
+    keys.registerAll({[&] { ++toggles; }, [&](int index) { runs.append(index); }});
+    QTRY_COMPARE_WITH_TIMEOUT(grabber->state(), PortalHotKeyGrabber::State::Bound, 15000);
+
+    // The desktop put each on the key Scrivlo asked for, and says so.
+    QCOMPARE(grabber->triggers().size(), 10);
+    QCOMPARE(grabber->triggers().value(HotKeys::sidebarId), QStringLiteral("Ctrl+Alt+Space"));
+    QCOMPARE(grabber->triggers().value(2), QStringLiteral("Ctrl+Alt+2"));
+    QCOMPARE(keysOf(QStringLiteral("hotkey-100")), QList<int>{combined(Qt::Key_Space)});
+    for (int digit = 1; digit <= 9; ++digit)
+        QCOMPARE(keysOf(PortalHotKeyGrabber::shortcutId(digit)), QList<int>{combined(Qt::Key(Qt::Key_0 + digit))});
+    QCOMPARE(shortcutNames().size(), 10);
+
+    // Pressed: the action runs, once the desktop's signal is handled.
+    QVERIFY(press(QStringLiteral("hotkey-3")));
+    QTRY_COMPARE(runs, QList<int>{2});
+    QVERIFY(press(QStringLiteral("hotkey-100")));
+    QTRY_COMPARE(toggles, 1);
+    QVERIFY(press(QStringLiteral("hotkey-9")));
+    QTRY_COMPARE(runs, (QList<int>{2, 8}));
+}
+
+void TestWayland::activationReachesTheAgent()
+{
+    // A model that is never asked: only the sidebar is toggled here.
+    AgentProcess agent(QUrl(QStringLiteral("http://127.0.0.1:9/v1")));
+    QVERIFY(agent.isRunning());
+    // The agent's own session with the portal: its shortcuts are back in KWin (the platform test's session
+    // was closed with it).
+    QCOMPARE(AgentProcess::status()["backend"].toString(), QStringLiteral("Wayland"));
+    QTRY_COMPARE_WITH_TIMEOUT(shortcutNames().size(), 10, 15000);
+    // KWin has the shortcuts a moment before the portal's answer reaches the agent: a press in between is
+    // not the agent's yet, so the first one is repeated until it lands.
+    const bool visible = AgentProcess::status()["sidebarVisible"].toBool();
+    const auto toggled = [&] { return AgentProcess::status()["sidebarVisible"].toBool() != visible; };
+    QVERIFY(
+        QTest::qWaitFor([&] { return press(QStringLiteral("hotkey-100")) && QTest::qWaitFor(toggled, 1000); }, 15000));
+    QVERIFY(press(QStringLiteral("hotkey-100")));
+    QTRY_COMPARE(AgentProcess::status()["sidebarVisible"].toBool(), visible);
+
+    // A prompt's shortcut starts that prompt's run, which (until selections are read on Wayland) stops at
+    // reading the selection and says why.
+    QVERIFY(press(PortalHotKeyGrabber::shortcutId(2)));
+    QTRY_COMPARE(AgentProcess::status()["notice"].toString(),
+                 QStringLiteral("Scrivlo needs Accessibility access to read your selected text."));
+}
+
+QTEST_MAIN(TestWayland)
+#include "tst_wayland.moc"
