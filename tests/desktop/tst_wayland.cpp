@@ -22,6 +22,7 @@ private Q_SLOTS:
     void initTestCase();
     void portalTakesTheTenShortcuts();
     void activationReachesTheAgent();
+    void debugSelectionNamesTheBackend();
 };
 
 namespace {
@@ -134,6 +135,19 @@ void TestWayland::activationReachesTheAgent()
     QVERIFY(press(PortalHotKeyGrabber::shortcutId(2)));
     QTRY_COMPARE(AgentProcess::status()["notice"].toString(),
                  QStringLiteral("Scrivlo needs Accessibility access to read your selected text."));
+}
+
+void TestWayland::debugSelectionNamesTheBackend()
+{
+    QProcess debug;
+    debug.start(QStringLiteral(SCRIVLO_BINARY), {QStringLiteral("debug"), QStringLiteral("selection")});
+    QVERIFY(debug.waitForFinished(20000));
+    QCOMPARE(debug.exitCode(), 0);
+    const QStringList lines = QString::fromUtf8(debug.readAllStandardOutput()).split(u'\n');
+    QCOMPARE(lines.value(0), QStringLiteral("Back end: Wayland (KDE)"));
+    QCOMPARE(lines.value(1), QStringLiteral("  global shortcuts: yes, through the GlobalShortcuts portal"));
+    QVERIFY(lines.value(2).startsWith(QStringLiteral("  typing into other apps: yes")));
+    QCOMPARE(lines.value(3), QStringLiteral("  accessibility bus: on"));
 }
 
 QTEST_MAIN(TestWayland)
