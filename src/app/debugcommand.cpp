@@ -65,8 +65,8 @@ QString yesNo(bool offered, const char *what)
     return (offered ? QStringLiteral("yes, ") : QStringLiteral("missing, ")) + QString::fromUtf8(what);
 }
 
-// What the Wayland back end can use on this desktop; the active window and the selection are not its yet.
-QCoro::Task<int> inspectWayland(QTextStream &out)
+// What the Wayland back end can use on this desktop, and what accessibility tells of the active window.
+QCoro::Task<int> inspectWayland(LinuxPlatform &platform, QTextStream &out)
 {
     LinuxAccessibilitySetup setup;
     const DesktopSession::Capabilities offered = co_await setup.capabilities();
@@ -81,9 +81,27 @@ QCoro::Task<int> inspectWayland(QTextStream &out)
         << yesNo(offered.remoteDesktop,
                  offered.remoteDesktop ? "the RemoteDesktop portal is there, not used yet" : "no RemoteDesktop portal")
         << '\n'
-        << "  accessibility bus: " << (offered.accessibilityBus ? "on" : "off") << '\n'
-        << "Active window and selection: not read on Wayland yet (start Scrivlo with SCRIVLO_PLATFORM=x11 to use "
-           "XWayland).\n";
+        << "  accessibility bus: " << (offered.accessibilityBus ? "on" : "off") << '\n';
+    // The accessibility bus names the active window once asked; an application that is not on it stays unknown.
+    QTimer poll;
+    for (int tries = 0; tries < 30 && !platform.windows().activeWindow(); ++tries) {
+        poll.start(std::chrono::milliseconds(50));
+        co_await poll;
+    }
+    const auto window = platform.windows().activeWindow();
+    if (!window) {
+        out << "Active window: unknown (no application on the accessibility bus says it is active)\n";
+        co_return 1;
+    }
+    out << "Window: " << window->windowClass << " (pid " << window->pid << ")\n";
+    const std::optional<FocusedText> focused
+        = co_await platform.accessibility().focused(window->pid, std::chrono::milliseconds(1000));
+    if (!focused)
+        out << "Accessibility: nothing focused found in this application within 1 s\n";
+    else
+        out << "Accessibility: selected text " << quoted(focused->selectedText) << '\n'
+            << "  password field: " << (focused->secure ? "yes" : "no") << '\n';
+    out << "Reading and pasting through the clipboard: not on Wayland yet (SCRIVLO_PLATFORM=x11 uses XWayland).\n";
     co_return 0;
 }
 
@@ -96,7 +114,7 @@ QCoro::Task<int> inspect(double delay, bool tryCopy, QTextStream &out)
     }
     LinuxPlatform platform;
     if (platform.backend() == DesktopSession::Backend::Wayland)
-        co_return co_await inspectWayland(out);
+        co_return co_await inspectWayland(platform, out);
     out << "Back end: X11 (hot keys grabbed on the root window, copy and paste by XTest, the active window from "
            "the window manager, selections through AT-SPI then the clipboard)\n";
     NoAccessibility silent;

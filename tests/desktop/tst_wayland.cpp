@@ -9,6 +9,7 @@
 #include <QDBusReply>
 #include <QGuiApplication>
 #include <QKeyCombination>
+#include <QScopeGuard>
 #include <QTest>
 
 // Scrivlo on a Wayland desktop (scripts/lib/wayland-session: a headless KWin, the desktop portal with KDE's back
@@ -139,15 +140,39 @@ void TestWayland::activationReachesTheAgent()
 
 void TestWayland::debugSelectionNamesTheBackend()
 {
-    QProcess debug;
-    debug.start(QStringLiteral(SCRIVLO_BINARY), {QStringLiteral("debug"), QStringLiteral("selection")});
-    QVERIFY(debug.waitForFinished(20000));
-    QCOMPARE(debug.exitCode(), 0);
-    const QStringList lines = QString::fromUtf8(debug.readAllStandardOutput()).split(u'\n');
+    // A native Wayland editor holding a selection, on the accessibility bus.
+    QProcess editor;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    editor.setProcessEnvironment(env);
+    editor.start(QStringLiteral(QT_EDITOR), {QStringLiteral("--selected"), QStringLiteral("Wayland words")});
+    QVERIFY(editor.waitForStarted());
+    const auto stop = qScopeGuard([&editor] {
+        editor.terminate();
+        editor.waitForFinished(5000);
+    });
+
+    // Asked again until the editor is up and has said on the accessibility bus that its window is active.
+    QByteArray output;
+    QVERIFY(QTest::qWaitFor(
+        [&output] {
+            QProcess debug;
+            debug.start(QStringLiteral(SCRIVLO_BINARY), {QStringLiteral("debug"), QStringLiteral("selection")});
+            if (!debug.waitForFinished(20000))
+                return false;
+            output = debug.readAllStandardOutput();
+            return debug.exitCode() == 0;
+        },
+        20000));
+    const QStringList lines = QString::fromUtf8(output).split(u'\n');
     QCOMPARE(lines.value(0), QStringLiteral("Back end: Wayland (KDE)"));
     QCOMPARE(lines.value(1), QStringLiteral("  global shortcuts: yes, through the GlobalShortcuts portal"));
     QVERIFY(lines.value(2).startsWith(QStringLiteral("  typing into other apps: yes")));
     QCOMPARE(lines.value(3), QStringLiteral("  accessibility bus: on"));
+    // The active window, from the accessibility bus, and its selection read there.
+    QCOMPARE(lines.value(4), QStringLiteral("Window: qteditor (pid %1)").arg(editor.processId()));
+    QCOMPARE(lines.value(5), QStringLiteral("Accessibility: selected text \"Wayland words\" (13 characters)"));
 }
 
 QTEST_MAIN(TestWayland)

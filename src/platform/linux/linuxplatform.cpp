@@ -1,6 +1,7 @@
 #include "platform/linux/linuxplatform.h"
 
 #include "platform/linux/atspireader.h"
+#include "platform/linux/atspiwindowtracker.h"
 #include "platform/linux/linuxfiledialogs.h"
 #include "platform/linux/linuxlook.h"
 #include "platform/linux/linuxscreenshotpicker.h"
@@ -31,6 +32,9 @@ struct LinuxPlatform::Parts
     X11Desktop desktop{x11};
     DesktopSession::Backend backend = DesktopSession::running();
     std::unique_ptr<HotKeyGrabber> grabber = makeGrabber(backend, x11);
+    // On Wayland only the accessibility bus tells which application is active.
+    std::unique_ptr<AtspiWindowTracker> waylandWindows
+        = backend == DesktopSession::Backend::Wayland ? std::make_unique<AtspiWindowTracker>() : nullptr;
     AtspiReader accessibility;
     X11Clipboard clipboard{x11, desktop};
     QtScreens screens;
@@ -59,6 +63,8 @@ DesktopSession::Backend LinuxPlatform::backend() const
 
 ActiveWindowTracker &LinuxPlatform::windows()
 {
+    if (d->waylandWindows)
+        return *d->waylandWindows;
     return d->desktop;
 }
 
