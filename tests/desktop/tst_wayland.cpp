@@ -131,11 +131,11 @@ void TestWayland::activationReachesTheAgent()
     QVERIFY(press(QStringLiteral("hotkey-100")));
     QTRY_COMPARE(AgentProcess::status()["sidebarVisible"].toBool(), visible);
 
-    // A prompt's shortcut starts that prompt's run, which (until selections are read on Wayland) stops at
-    // reading the selection and says why.
+    // A prompt's shortcut starts that prompt's run: past the permission (the selection is read through
+    // accessibility on Wayland), to the selection, of which there is none with no application open.
     QVERIFY(press(PortalHotKeyGrabber::shortcutId(2)));
     QTRY_COMPARE(AgentProcess::status()["notice"].toString(),
-                 QStringLiteral("Scrivlo needs Accessibility access to read your selected text."));
+                 QStringLiteral("Select some text in any app first, then pick a prompt."));
 }
 
 void TestWayland::debugSelectionNamesTheBackend()
