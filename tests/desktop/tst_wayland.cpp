@@ -1,5 +1,6 @@
 #include "agentprocess.h"
 #include "desktop/hotkeys.h"
+#include "loopbackserver.h"
 #include "platform/linux/linuxplatform.h"
 #include "platform/linux/portalhotkeygrabber.h"
 
@@ -8,6 +9,8 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QKeyCombination>
 #include <QScopeGuard>
 #include <QTest>
@@ -25,6 +28,8 @@ private Q_SLOTS:
     void activationReachesTheAgent();
     void debugSelectionNamesTheBackend();
 };
+
+using namespace TestSupport;
 
 namespace {
 
@@ -65,6 +70,17 @@ bool press(const QString &shortcut)
                        QStringLiteral("invokeShortcut"), {shortcut})
                .type()
         == QDBusMessage::ReplyMessage;
+}
+
+// A native Wayland editor holding `text`, all of it selected, on the accessibility bus.
+void startEditor(QProcess &editor, const QString &text)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    editor.setProcessEnvironment(env);
+    editor.start(QStringLiteral(QT_EDITOR), {QStringLiteral("--selected"), text});
+    QVERIFY(editor.waitForStarted());
 }
 
 int combined(Qt::Key key)
@@ -115,8 +131,13 @@ void TestWayland::portalTakesTheTenShortcuts()
 
 void TestWayland::activationReachesTheAgent()
 {
-    // A model that is never asked: only the sidebar is toggled here.
-    AgentProcess agent(QUrl(QStringLiteral("http://127.0.0.1:9/v1")));
+    LoopbackServer model;
+    model.on("POST", "/v1/chat/completions",
+             ScriptedReply::json(
+                 200,
+                 QJsonObject{{"choices", QJsonArray{QJsonObject{{"message", QJsonObject{{"content", "Polished."}}}}}},
+                             {"usage", QJsonObject{{"total_tokens", 12}}}}));
+    AgentProcess agent(model.url("/v1"));
     QVERIFY(agent.isRunning());
     // The agent's own session with the portal: its shortcuts are back in KWin (the platform test's session
     // was closed with it).
@@ -136,18 +157,38 @@ void TestWayland::activationReachesTheAgent()
     QVERIFY(press(PortalHotKeyGrabber::shortcutId(2)));
     QTRY_COMPARE(AgentProcess::status()["notice"].toString(),
                  QStringLiteral("Select some text in any app first, then pick a prompt."));
+    QVERIFY(model.requests("/v1/chat/completions").isEmpty());
+
+    // A native Wayland editor with a selection becomes the active application: the same shortcut runs the
+    // second prompt on its selection, read through accessibility, and the answer waits in the result card
+    // (nothing is typed into the editor, and the clipboard is not touched).
+    QProcess editor;
+    startEditor(editor, QStringLiteral("teh Wayland words"));
+    const auto stop = qScopeGuard([&editor] {
+        editor.terminate();
+        editor.waitForFinished(5000);
+    });
+    // Pressed again until the agent has heard from the accessibility bus that the editor is active.
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return press(PortalHotKeyGrabber::shortcutId(2))
+                         && QTest::qWaitFor([&] { return !model.requests("/v1/chat/completions").isEmpty(); }, 2000);
+                 },
+                 20000),
+             qPrintable(AgentProcess::status()["notice"].toString()));
+    QVERIFY(model.requests("/v1/chat/completions").first().body.contains("teh Wayland words"));
+    QTRY_COMPARE(AgentProcess::status()["outcome"].toObject()["output"].toString(), QStringLiteral("Polished."));
+    const QJsonObject outcome = AgentProcess::status()["outcome"].toObject();
+    QVERIFY(!outcome["replaced"].toBool());
+    QVERIFY(outcome["fromSelection"].toBool());
+    QCOMPARE(AgentProcess::status()["notice"].toString(), QString());
+    QCOMPARE(model.requests("/v1/chat/completions").size(), 1);
 }
 
 void TestWayland::debugSelectionNamesTheBackend()
 {
-    // A native Wayland editor holding a selection, on the accessibility bus.
     QProcess editor;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    editor.setProcessEnvironment(env);
-    editor.start(QStringLiteral(QT_EDITOR), {QStringLiteral("--selected"), QStringLiteral("Wayland words")});
-    QVERIFY(editor.waitForStarted());
+    startEditor(editor, QStringLiteral("Wayland words"));
     const auto stop = qScopeGuard([&editor] {
         editor.terminate();
         editor.waitForFinished(5000);

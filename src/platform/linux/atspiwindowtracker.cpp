@@ -64,8 +64,16 @@ QCoro::Task<> AtspiWindowTracker::start()
         QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
     listen << QStringLiteral("object:state-changed:active");
     co_await bus.asyncCall(listen, 2000);
+    // Qt says it with window:activate instead.
+    QDBusMessage listenWindows = QDBusMessage::createMethodCall(
+        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
+        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
+    listenWindows << QStringLiteral("window:activate");
+    co_await bus.asyncCall(listenWindows, 2000);
     bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"),
                 this, SLOT(onStateChanged(QDBusMessage)));
+    bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Window"), QStringLiteral("Activate"), this,
+                SLOT(onWindowActivated(QDBusMessage)));
 
     // The window already active when Scrivlo starts: the application whose frame holds the active state.
     QDBusMessage apps = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.atspi.Registry"),
@@ -103,6 +111,11 @@ void AtspiWindowTracker::onStateChanged(const QDBusMessage &message)
     const QVariantList arguments = message.arguments();
     if (arguments.value(0).toString() != u"active" || arguments.value(1).toInt() != 1)
         return;
+    Log::detach(take(message.service(), message.path()), "Reading the newly active window", lcPlatform());
+}
+
+void AtspiWindowTracker::onWindowActivated(const QDBusMessage &message)
+{
     Log::detach(take(message.service(), message.path()), "Reading the newly active window", lcPlatform());
 }
 

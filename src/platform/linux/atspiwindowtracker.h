@@ -6,7 +6,8 @@
 #include <QDBusMessage>
 
 // The active window as the accessibility bus reports it, for Wayland, where no program may ask the compositor:
-// applications say when one of their windows becomes active (AT-SPI "object:state-changed:active"), and at
+// applications say when one of their windows becomes active (AT-SPI "object:state-changed:active", or
+// "window:activate" from Qt), and at
 // start the one whose window holds the active state is taken. The handle holds the process and its program name
 // (as the window class is on X11); a window cannot be activated from here, so activate() does nothing.
 class AtspiWindowTracker : public ActiveWindowTracker
@@ -25,6 +26,7 @@ public:
 
 private Q_SLOTS:
     void onStateChanged(const QDBusMessage &message);
+    void onWindowActivated(const QDBusMessage &message);
 
 private:
     [[nodiscard]] QCoro::Task<> start();
