@@ -8,6 +8,7 @@
 #include "core/config.h"
 #include "core/log.h"
 #include "desktop/singleinstance.h"
+#include "platform/desktopsession.h"
 #include "platform/linux/dbusapplication.h"
 
 #include <QApplication>
@@ -118,10 +119,14 @@ int runDesktop(int argc, char **argv, const QStringList &args)
               << Qt::flush;
         return Failure;
     }
-    // Reading and pasting in other applications and the global shortcuts are X11's: on a Wayland desktop
-    // Scrivlo runs through XWayland.
-    if (!qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    // The back end follows the session (SCRIVLO_PLATFORM=x11 keeps a Wayland desktop on XWayland); Qt falls back
+    // to X11 where its Wayland plugin is missing, and the back end then follows Qt.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        const DesktopSession::Backend backend = DesktopSession::fromEnvironment();
+        qputenv("QT_QPA_PLATFORM",
+                backend == DesktopSession::Backend::Wayland ? QByteArrayLiteral("wayland;xcb")
+                                                            : QByteArrayLiteral("xcb"));
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Scrivlo"));
     QApplication::setApplicationVersion(Config::appVersion());

@@ -5,6 +5,8 @@
 #include "desktop/textbridge.h"
 #include "platform/accessibilityreader.h"
 #include "platform/activewindowtracker.h"
+#include "platform/desktopsession.h"
+#include "platform/linux/linuxaccessibilitysetup.h"
 #include "platform/linux/linuxplatform.h"
 
 #include <QClipboard>
@@ -58,6 +60,51 @@ QString quoted(const std::optional<QString> &text)
     return u'"' + shown + QStringLiteral("\" (%1 characters)").arg(text->size());
 }
 
+QString yesNo(bool offered, const char *what)
+{
+    return (offered ? QStringLiteral("yes, ") : QStringLiteral("missing, ")) + QString::fromUtf8(what);
+}
+
+// What the Wayland back end can use on this desktop, and what accessibility tells of the active window.
+QCoro::Task<int> inspectWayland(LinuxPlatform &platform, QTextStream &out)
+{
+    LinuxAccessibilitySetup setup;
+    const DesktopSession::Capabilities offered = co_await setup.capabilities();
+    out << "Back end: Wayland (" << qEnvironmentVariable("XDG_CURRENT_DESKTOP", QStringLiteral("unknown desktop"))
+        << ")\n"
+        << "  global shortcuts: "
+        << yesNo(offered.globalShortcuts,
+                 offered.globalShortcuts ? "through the GlobalShortcuts portal"
+                                         : "bind scrivlo trigger 1 … 9 in the desktop's keyboard settings")
+        << '\n'
+        << "  typing into other apps: "
+        << yesNo(offered.remoteDesktop,
+                 offered.remoteDesktop ? "the RemoteDesktop portal is there, not used yet" : "no RemoteDesktop portal")
+        << '\n'
+        << "  accessibility bus: " << (offered.accessibilityBus ? "on" : "off") << '\n';
+    // The accessibility bus names the active window once asked; an application that is not on it stays unknown.
+    QTimer poll;
+    for (int tries = 0; tries < 30 && !platform.windows().activeWindow(); ++tries) {
+        poll.start(std::chrono::milliseconds(50));
+        co_await poll;
+    }
+    const auto window = platform.windows().activeWindow();
+    if (!window) {
+        out << "Active window: unknown (no application on the accessibility bus says it is active)\n";
+        co_return 1;
+    }
+    out << "Window: " << window->windowClass << " (pid " << window->pid << ")\n";
+    const std::optional<FocusedText> focused
+        = co_await platform.accessibility().focused(window->pid, std::chrono::milliseconds(1000));
+    if (!focused)
+        out << "Accessibility: nothing focused found in this application within 1 s\n";
+    else
+        out << "Accessibility: selected text " << quoted(focused->selectedText) << '\n'
+            << "  password field: " << (focused->secure ? "yes" : "no") << '\n';
+    out << "Reading and pasting through the clipboard: not on Wayland yet (SCRIVLO_PLATFORM=x11 uses XWayland).\n";
+    co_return 0;
+}
+
 QCoro::Task<int> inspect(double delay, bool tryCopy, QTextStream &out)
 {
     if (delay > 0) {
@@ -66,6 +113,10 @@ QCoro::Task<int> inspect(double delay, bool tryCopy, QTextStream &out)
         co_await timer;
     }
     LinuxPlatform platform;
+    if (platform.backend() == DesktopSession::Backend::Wayland)
+        co_return co_await inspectWayland(platform, out);
+    out << "Back end: X11 (hot keys grabbed on the root window, copy and paste by XTest, the active window from "
+           "the window manager, selections through AT-SPI then the clipboard)\n";
     NoAccessibility silent;
     Keychain unusedSecrets;
     AppSettings settings(unusedSecrets);
@@ -150,11 +201,12 @@ int run(int argc, char **argv, const QStringList &args)
         err << "Usage: scrivlo debug selection [--delay SECONDS] [--copy]\n";
         return 2;
     }
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        err << "scrivlo: debug selection needs an X11 desktop session (DISPLAY is not set).\n";
+    const DesktopSession::Backend backend = DesktopSession::fromEnvironment();
+    if (qEnvironmentVariableIsEmpty(backend == DesktopSession::Backend::Wayland ? "WAYLAND_DISPLAY" : "DISPLAY")) {
+        err << "scrivlo: debug selection needs a desktop session (neither DISPLAY nor WAYLAND_DISPLAY is set).\n";
         return 1;
     }
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("QT_QPA_PLATFORM", DesktopSession::qtPlatform(backend));
     QGuiApplication app(argc, argv);
     int status = 1;
     auto task = inspect(delay, tryCopy, out);

@@ -273,11 +273,13 @@ void DesktopApp::showUpdate(const QString &text, const std::optional<UpdateInfo>
 QCoro::Task<> DesktopApp::launch(bool showRequested)
 {
     buildTray();
-    if (m_platform.hasX11()) {
+    // X11 grabs the keys itself; on Wayland the desktop's portal takes them (or says it can't, in the log and
+    // the General pane).
+    if (m_platform.hasX11() || m_platform.backend() == DesktopSession::Backend::Wayland) {
         m_hotkeys.registerAll(
             {[this] { m_sidebar.toggle(QStringLiteral("hotkey")); }, [this](int index) { m_model.runPrompt(index); }});
     } else {
-        std::fprintf(stderr, "scrivlo: global shortcuts need an X11 session; use the sidebar instead.\n");
+        std::fprintf(stderr, "scrivlo: global shortcuts need an X11 or Wayland session; use the sidebar instead.\n");
     }
     applyPresence();
     if (m_platform.hasX11()) {
@@ -477,6 +479,7 @@ QJsonObject DesktopApp::state() const
     const Notice &notice = m_model.notice();
     return {{QStringLiteral("launched"), m_launched},
             {QStringLiteral("signedIn"), m_services.auth.isSignedIn()},
+            {QStringLiteral("backend"), DesktopSession::name(m_platform.backend())},
             {QStringLiteral("prompts"), m_services.prompts.prompts().size()},
             {QStringLiteral("sidebarVisible"), m_sidebar.isVisible()},
             {QStringLiteral("hudShown"), m_hud.isShown()},

@@ -78,7 +78,8 @@ QCoro::Task<> AppModel::run(Prompt prompt, bool fromHotkey, std::optional<QStrin
     if (useScratch) {
         input = m_scratchText;
     } else {
-        if (!m_parts.bridge.isTrusted()) {
+        // Where the selection can be read but nothing pasted (Wayland), the answer goes to the result card.
+        if (!m_parts.bridge.canRead()) {
             setAccessibilityOk(false);
             fail(QStringLiteral("Scrivlo needs Accessibility access to read your selected text."), quiet);
             co_return;

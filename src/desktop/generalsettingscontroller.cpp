@@ -24,6 +24,18 @@ void GeneralSettingsController::reload()
     m_launchAtLogin = m_loginItem.isEnabled();
     Q_EMIT launchAtLoginChanged();
     Log::detach(readBus(), "Reading the accessibility bus status", lcDesktop());
+    if (waylandSession())
+        Log::detach(readCapabilities(), "Asking the desktop portal what it offers", lcDesktop());
+}
+
+QCoro::Task<> GeneralSettingsController::readCapabilities()
+{
+    const DesktopSession::Capabilities offered = co_await m_accessibility.capabilities();
+    if (m_offeredKnown && offered == m_offered)
+        co_return;
+    m_offered = offered;
+    m_offeredKnown = true;
+    Q_EMIT capabilitiesChanged();
 }
 
 QCoro::Task<> GeneralSettingsController::readBus()
@@ -73,8 +85,16 @@ bool GeneralSettingsController::x11Session() const
     return m_accessibility.hasX11();
 }
 
+bool GeneralSettingsController::waylandSession() const
+{
+    return m_accessibility.backend() == DesktopSession::Backend::Wayland;
+}
+
 QString GeneralSettingsController::sessionStatus() const
 {
+    if (waylandSession())
+        return QStringLiteral("Wayland session: Scrivlo works through your desktop's portals and its accessibility "
+                              "support.");
     return x11Session() ? QStringLiteral("X11 display: available")
                         : QStringLiteral("X11 display: missing. Log in to an X11 session, or start Scrivlo under "
                                          "XWayland (QT_QPA_PLATFORM=xcb).");
@@ -92,6 +112,34 @@ QString GeneralSettingsController::busStatus() const
     return m_busOn ? QStringLiteral("Accessibility bus: on")
                    : QStringLiteral("Accessibility bus: off. Without it Scrivlo copies the selection instead of "
                                     "reading it.");
+}
+
+QString GeneralSettingsController::shortcutsStatus() const
+{
+    if (!waylandSession() || !m_offeredKnown)
+        return {};
+    return m_offered.globalShortcuts
+        ? QStringLiteral("Global shortcuts: your desktop manages them (GlobalShortcuts portal). Change them in its "
+                         "shortcut settings.")
+        : QStringLiteral("Global shortcuts: missing. Your desktop offers no GlobalShortcuts portal.");
+}
+
+QString GeneralSettingsController::triggerHelp() const
+{
+    if (!waylandSession() || !m_offeredKnown || m_offered.globalShortcuts)
+        return {};
+    return DesktopSession::triggerHelp(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
+}
+
+QString GeneralSettingsController::pasteStatus() const
+{
+    if (!waylandSession() || !m_offeredKnown)
+        return {};
+    return m_offered.remoteDesktop
+        ? QStringLiteral("Typing into other apps: your desktop offers it (RemoteDesktop portal), but Scrivlo does not "
+                         "use it yet. Copy answers from the sidebar.")
+        : QStringLiteral("Typing into other apps: missing. Your desktop offers no RemoteDesktop portal, so Scrivlo "
+                         "can't paste answers for you.");
 }
 
 bool GeneralSettingsController::canOpenAccessibilitySettings() const

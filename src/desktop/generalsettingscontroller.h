@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/qmlinstance.h"
+#include "platform/desktopsession.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -25,10 +26,14 @@ class GeneralSettingsController : public QObject, public QmlInstance<GeneralSett
     Q_PROPERTY(bool trayIconLocked READ trayIconLocked NOTIFY presenceChanged)
     Q_PROPERTY(bool taskbarLocked READ taskbarLocked NOTIFY presenceChanged)
     Q_PROPERTY(bool x11Session READ x11Session CONSTANT)
+    Q_PROPERTY(bool waylandSession READ waylandSession CONSTANT)
     Q_PROPERTY(bool accessibilityBusOn READ accessibilityBusOn NOTIFY accessibilityBusOnChanged)
     Q_PROPERTY(QString sessionStatus READ sessionStatus CONSTANT)
     Q_PROPERTY(QString mouseWaysStatus READ mouseWaysStatus CONSTANT)
     Q_PROPERTY(QString busStatus READ busStatus NOTIFY accessibilityBusOnChanged)
+    Q_PROPERTY(QString shortcutsStatus READ shortcutsStatus NOTIFY capabilitiesChanged)
+    Q_PROPERTY(QString triggerHelp READ triggerHelp NOTIFY capabilitiesChanged)
+    Q_PROPERTY(QString pasteStatus READ pasteStatus NOTIFY capabilitiesChanged)
     Q_PROPERTY(bool canOpenAccessibilitySettings READ canOpenAccessibilitySettings CONSTANT)
     Q_PROPERTY(QUrl accessibilityHelpUrl READ accessibilityHelpUrl CONSTANT)
     Q_PROPERTY(QString version READ version CONSTANT)
@@ -41,7 +46,8 @@ public:
     GeneralSettingsController(AppSettings &settings, LoginItem &loginItem, AccessibilitySetup &accessibility,
                               QObject *parent = nullptr);
 
-    // The pane is shown: launch at login and the accessibility bus as the desktop reports them now.
+    // The pane is shown: launch at login, the accessibility bus and (on Wayland) the desktop's portals as the
+    // desktop reports them now.
     Q_INVOKABLE void reload();
 
     [[nodiscard]] bool launchAtLogin() const { return m_launchAtLogin; }
@@ -55,11 +61,18 @@ public:
     [[nodiscard]] bool taskbarLocked() const;
 
     [[nodiscard]] bool x11Session() const;
+    [[nodiscard]] bool waylandSession() const;
     [[nodiscard]] bool accessibilityBusOn() const { return m_busOn; }
     [[nodiscard]] QString sessionStatus() const;
     // Why the edge tab and the selection button are off, empty where they work.
     [[nodiscard]] QString mouseWaysStatus() const;
     [[nodiscard]] QString busStatus() const;
+    // On Wayland: whether the desktop takes Scrivlo's shortcuts (the GlobalShortcuts portal); empty on X11.
+    [[nodiscard]] QString shortcutsStatus() const;
+    // On Wayland without that portal: how to bind `scrivlo trigger N` in the desktop's own settings; else empty.
+    [[nodiscard]] QString triggerHelp() const;
+    // On Wayland: whether the desktop offers the keyboard for pasting (the RemoteDesktop portal); empty on X11.
+    [[nodiscard]] QString pasteStatus() const;
     [[nodiscard]] bool canOpenAccessibilitySettings() const;
     [[nodiscard]] static QUrl accessibilityHelpUrl();
     // "Allow…" and "Open Settings…": turns the accessibility bus on and opens the desktop's settings, or
@@ -80,6 +93,7 @@ Q_SIGNALS:
     void launchAtLoginChanged();
     void presenceChanged();
     void accessibilityBusOnChanged();
+    void capabilitiesChanged();
     void updateCheckRequested();
     void tourRequested();
     // A page to open in the browser (the accessibility help).
@@ -88,10 +102,13 @@ Q_SIGNALS:
 private:
     [[nodiscard]] int presenceCount() const;
     [[nodiscard]] QCoro::Task<> readBus();
+    [[nodiscard]] QCoro::Task<> readCapabilities();
 
     AppSettings &m_settings;
     LoginItem &m_loginItem;
     AccessibilitySetup &m_accessibility;
     bool m_launchAtLogin = false;
     bool m_busOn = false;
+    DesktopSession::Capabilities m_offered;
+    bool m_offeredKnown = false;
 };

@@ -27,18 +27,20 @@ QString HotKeys::describe(Qt::Key key)
     return QKeySequence(QKeyCombination(kModifiers, key)).toString(QKeySequence::PortableText);
 }
 
-void HotKeys::registerKey(int id, Qt::Key key, std::function<void()> action)
+void HotKeys::registerKey(int id, Qt::Key key, const QString &description, std::function<void()> action)
 {
     m_handlers.insert(id, std::move(action));
-    if (!m_grabber.grab(id, kModifiers, key))
+    if (!m_grabber.grab(id, kModifiers, key, description))
         qCWarning(lcDesktop).noquote() << describe(key) << "is taken by another program; that shortcut will not work.";
 }
 
 void HotKeys::registerAll(Actions actions)
 {
-    registerKey(sidebarId, Qt::Key_Space, actions.toggleSidebar);
+    registerKey(sidebarId, Qt::Key_Space, QStringLiteral("Show or hide the Scrivlo sidebar"), actions.toggleSidebar);
     for (int digit = 1; digit <= 9; ++digit)
-        registerKey(digit, Qt::Key(Qt::Key_0 + digit), [run = actions.runPrompt, digit] { run(digit - 1); });
+        registerKey(digit, Qt::Key(Qt::Key_0 + digit),
+                    QStringLiteral("Run Scrivlo prompt %1 on the selected text").arg(digit),
+                    [run = actions.runPrompt, digit] { run(digit - 1); });
 }
 
 void HotKeys::dispatch(int id)

@@ -28,8 +28,9 @@ public:
     // Registers Ctrl+Alt+Space (id 100), then Ctrl+Alt+1…9 (ids 1…9). A combination another program holds
     // is logged as a warning and otherwise left alone: the others still work.
     void registerAll(Actions actions);
-    // Stores the action and asks for the combination; a later registration of the same id replaces it.
-    void registerKey(int id, Qt::Key key, std::function<void()> action);
+    // Stores the action and asks for the combination, described for desktops that list it in their own
+    // settings; a later registration of the same id replaces it.
+    void registerKey(int id, Qt::Key key, const QString &description, std::function<void()> action);
 
     [[nodiscard]] static QString describe(Qt::Key key); // "Ctrl+Alt+2"
 

@@ -83,6 +83,8 @@ public:
     // The same, with the place asked of the application now.
     [[nodiscard]] QCoro::Task<int> readWorkingScreen();
     [[nodiscard]] bool isTrusted() const { return m_platform.accessibility.isTrusted(); }
+    // Whether a selection can be read at all (through accessibility), even where nothing can be pasted.
+    [[nodiscard]] bool canRead() const { return m_platform.accessibility.canRead(); }
     void requestTrust() { m_platform.accessibility.requestTrust(); }
 
     [[nodiscard]] Keys keysOf(const AppHandle &app) const;

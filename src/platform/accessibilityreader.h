@@ -25,6 +25,9 @@ public:
     virtual ~AccessibilityReader() = default;
     // Whether synthetic input can reach other applications at all.
     [[nodiscard]] virtual bool isTrusted() const = 0;
+    // Whether other applications' selections can be read, which on some desktops (Wayland) works where
+    // nothing can be typed into them.
+    [[nodiscard]] virtual bool canRead() const { return isTrusted(); }
     // Nothing when accessibility is off, when `pid` is Scrivlo's own process, or when the process does not
     // answer within `timeout`. The event loop keeps running meanwhile.
     [[nodiscard]] virtual QCoro::Task<std::optional<FocusedText>> focused(qint64 pid, std::chrono::milliseconds timeout)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/desktopsession.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -7,8 +9,8 @@
 #include <optional>
 
 // What the text bridge needs from the desktop, as the settings window shows it: an X11 display (a session
-// of its own or XWayland) for synthetic input and the active window, and the accessibility bus turned on for
-// reading selections; and the way to the desktop's own accessibility settings.
+// of its own or XWayland) for synthetic input and the active window, or on Wayland the desktop's portals; the
+// accessibility bus turned on for reading selections; and the way to the desktop's own accessibility settings.
 class AccessibilitySetup
 {
 public:
@@ -23,6 +25,9 @@ public:
     virtual ~AccessibilitySetup() = default;
 
     [[nodiscard]] virtual bool hasX11() const = 0;
+    [[nodiscard]] virtual DesktopSession::Backend backend() const = 0;
+    // What the desktop offers the Wayland back end; all false on X11.
+    [[nodiscard]] virtual QCoro::Task<DesktopSession::Capabilities> capabilities() = 0;
     // Whether the accessibility bus is on (org.a11y.Status IsEnabled); false when it cannot be asked.
     [[nodiscard]] virtual QCoro::Task<bool> busEnabled() = 0;
     // Turns the bus on for applications started from now on.

@@ -1,7 +1,8 @@
 // A small Qt editor for desktop tests: a plain-text editor holding the given text; with --password a password
 // field holding it; with --rich a rich-text field where an image stands inside the text, as links and blocks
 // do in browsers' rich-text fields (accessibility shows U+FFFC there; a copy gives the image's name); with
-// --ignore-paste a plain-text editor that ignores the paste key.
+// --ignore-paste a plain-text editor that ignores the paste key; with --selected a plain-text editor with all its
+// text selected (for desktops where a test cannot type or drag).
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -87,6 +88,10 @@ int main(int argc, char **argv)
     } else if (mode == u"--ignore-paste") {
         auto *editor = new PasteIgnoringEditor;
         editor->setPlainText(text);
+        window.reset(editor);
+    } else if (mode == u"--selected") {
+        auto *editor = new QPlainTextEdit(text);
+        editor->selectAll();
         window.reset(editor);
     } else {
         window.reset(new QPlainTextEdit(text));

@@ -127,6 +127,7 @@ private Q_SLOTS:
     void failures();
     void notSignedInOpensTheSidebar();
     void scratchPadOnlyFromTheSidebar();
+    void readOnlyDesktopShowsTheAnswerInstead();
     void oneRunAtATime();
     void resultCardButtons();
     void resetDropsTheAccountsResult();
@@ -405,6 +406,30 @@ void TestAppModel::scratchPadOnlyFromTheSidebar()
     QCOMPARE(m_model->outcome(), (RunOutcome{"Fix", "Rewritten.", std::nullopt, false, false, 300}));
     QCOMPARE(m_events.events.last().second.value("source").toString(), QStringLiteral("selection_button"));
     QCOMPARE(m_events.events.last().second.value("input_words").toLongLong(), 2);
+}
+
+void TestAppModel::readOnlyDesktopShowsTheAnswerInstead()
+{
+    // Wayland without a way to type: the selection is read through accessibility, nothing is pasted, and the
+    // answer waits in the result card.
+    m_fake.accessibility.trusted = false;
+    m_fake.accessibility.readsUntrusted = true;
+    runTask(m_model->run(prompt(0, "Fix"), true));
+    QCOMPARE(m_runner.texts, QStringList{kSelection.trimmed()});
+    QVERIFY(m_fake.input.chords.isEmpty());
+    QVERIFY(m_pasted.isEmpty());
+    QCOMPARE(m_model->notice(), Notice());
+    QVERIFY(m_model->outcome());
+    QCOMPARE(m_model->outcome()->output, QStringLiteral("Rewritten."));
+    QVERIFY(!m_model->outcome()->replaced);
+    QCOMPARE(m_presenter.huds.last().text, QStringLiteral("Done"));
+    QCOMPARE(m_presenter.sidebarSources.size(), 1);
+
+    // Neither read nor typed: the run stops before the selection, as before.
+    m_fake.accessibility.readsUntrusted = false;
+    runTask(m_model->run(prompt(0, "Fix"), true));
+    QCOMPARE(m_runner.texts.size(), 1);
+    QCOMPARE(m_model->notice().text, QStringLiteral("Scrivlo needs Accessibility access to read your selected text."));
 }
 
 void TestAppModel::oneRunAtATime()

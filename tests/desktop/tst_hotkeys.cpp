@@ -29,6 +29,9 @@ void TestHotKeys::grabsTheTenCombinations()
     for (const auto &grab : grabber.grabs)
         QCOMPARE(grab.modifiers, Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier));
     QCOMPARE(HotKeys::describe(Qt::Key_2), QStringLiteral("Ctrl+Alt+2"));
+    // What a desktop that manages the keys itself lists for them.
+    QCOMPARE(grabber.grabs[0].description, QStringLiteral("Show or hide the Scrivlo sidebar"));
+    QCOMPARE(grabber.grabs[2].description, QStringLiteral("Run Scrivlo prompt 2 on the selected text"));
 }
 
 void TestHotKeys::pressesRunTheirActionLater()
@@ -48,7 +51,7 @@ void TestHotKeys::pressesRunTheirActionLater()
     QTRY_COMPARE(runs, (QList<int>{2, 8}));
     QCOMPARE(toggles, 1);
 
-    keys.registerKey(1, Qt::Key_1, [&] { runs.append(-1); }); // replaces the action
+    keys.registerKey(1, Qt::Key_1, "Again", [&] { runs.append(-1); }); // replaces the action
     grabber.press(1);
     QTRY_COMPARE(runs.last(), -1);
 }

@@ -61,9 +61,13 @@ class FakeAccessibilitySetup : public AccessibilitySetup
 public:
     bool x11 = true;
     bool bus = false;
+    DesktopSession::Backend session = DesktopSession::Backend::X11;
+    DesktopSession::Capabilities offered;
     std::optional<SettingsCommand> command;
     int opened = 0;
     [[nodiscard]] bool hasX11() const override { return x11; }
+    [[nodiscard]] DesktopSession::Backend backend() const override { return session; }
+    [[nodiscard]] QCoro::Task<DesktopSession::Capabilities> capabilities() override { co_return offered; }
     [[nodiscard]] QCoro::Task<bool> busEnabled() override { co_return bus; }
     void enableBus() override { bus = true; }
     [[nodiscard]] std::optional<SettingsCommand> settingsCommand() const override { return command; }
@@ -94,6 +98,8 @@ private Q_SLOTS:
     void presenceKeepsOneWayIn();
     void launchAtLoginFollowsTheDesktop();
     void accessibilityBlock();
+    void waylandCapabilities_data();
+    void waylandCapabilities();
 
     void providerChangeStartsAfresh();
     void hostedRunsLeft_data();
@@ -238,6 +244,54 @@ void TestSettingsPanes::accessibilityBlock()
     QVERIFY(f.general.sessionStatus().contains("XWayland"));
     QCOMPARE(f.general.contactText(), QStringLiteral("Contact support (") + Config::supportEmail() + ")");
     QVERIFY(f.general.contactUrl().toString(QUrl::FullyEncoded).endsWith("?subject=Scrivlo%20" + Config::appVersion()));
+}
+
+void TestSettingsPanes::waylandCapabilities_data()
+{
+    QTest::addColumn<bool>("shortcuts");
+    QTest::addColumn<bool>("remoteDesktop");
+    QTest::addColumn<QString>("desktop");
+
+    QTest::newRow("Plasma with both portals") << true << true << "KDE";
+    QTest::newRow("GNOME before 48: no shortcuts portal") << false << true << "GNOME";
+    QTest::newRow("a compositor without portals") << false << false << "sway";
+}
+
+void TestSettingsPanes::waylandCapabilities()
+{
+    QFETCH(bool, shortcuts);
+    QFETCH(bool, remoteDesktop);
+    QFETCH(QString, desktop);
+    const QByteArray before = qgetenv("XDG_CURRENT_DESKTOP");
+    const auto restore = qScopeGuard([&before] { qputenv("XDG_CURRENT_DESKTOP", before); });
+    qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
+
+    Fixture f(m_dir->path());
+    // An X11 session says nothing of portals.
+    f.general.reload();
+    QVERIFY(!f.general.waylandSession());
+    QCOMPARE(f.general.shortcutsStatus(), QString());
+    QCOMPARE(f.general.triggerHelp(), QString());
+    QCOMPARE(f.general.pasteStatus(), QString());
+
+    f.accessibility.x11 = false;
+    f.accessibility.session = DesktopSession::Backend::Wayland;
+    f.accessibility.offered = {shortcuts, remoteDesktop, true};
+    QSignalSpy changed(&f.general, &GeneralSettingsController::capabilitiesChanged);
+    f.general.reload();
+    QTRY_COMPARE(changed.size(), 1);
+    QVERIFY(f.general.waylandSession());
+    QVERIFY(f.general.sessionStatus().startsWith("Wayland session"));
+    QCOMPARE(f.general.shortcutsStatus().startsWith("Global shortcuts: missing"), !shortcuts);
+    QCOMPARE(f.general.pasteStatus().startsWith("Typing into other apps: missing"), !remoteDesktop);
+    // Without the portal, the way round it for this desktop.
+    QCOMPARE(f.general.triggerHelp(), shortcuts ? QString() : DesktopSession::triggerHelp(desktop));
+    if (!shortcuts)
+        QVERIFY(f.general.triggerHelp().contains("scrivlo trigger 1"));
+
+    f.general.reload(); // nothing new: nothing announced
+    QTest::qWait(20);
+    QCOMPARE(changed.size(), 1);
 }
 
 void TestSettingsPanes::providerChangeStartsAfresh()

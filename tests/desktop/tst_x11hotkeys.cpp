@@ -38,8 +38,8 @@ void TestX11HotKeys::pressesReachTheGrabber()
     LinuxPlatform platform;
     QVERIFY(platform.hasX11());
     HotKeyGrabber &grabber = platform.hotKeys();
-    QVERIFY(grabber.grab(2, Qt::ControlModifier | Qt::AltModifier, Qt::Key_2));
-    QVERIFY(grabber.grab(100, Qt::ControlModifier | Qt::AltModifier, Qt::Key_Space));
+    QVERIFY(grabber.grab(2, Qt::ControlModifier | Qt::AltModifier, Qt::Key_2, {}));
+    QVERIFY(grabber.grab(100, Qt::ControlModifier | Qt::AltModifier, Qt::Key_Space, {}));
     QSignalSpy pressed(&grabber, &HotKeyGrabber::pressed);
 
     press("ctrl+alt+2");
@@ -81,8 +81,8 @@ void TestX11HotKeys::aCombinationHeldElsewhereIsRefused()
                                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     QVERIFY(!xcb_request_check(other, cookie));
 
-    QVERIFY(!grabber.grab(3, Qt::ControlModifier | Qt::AltModifier, Qt::Key_3));
-    QVERIFY(grabber.grab(4, Qt::ControlModifier | Qt::AltModifier, Qt::Key_4));
+    QVERIFY(!grabber.grab(3, Qt::ControlModifier | Qt::AltModifier, Qt::Key_3, {}));
+    QVERIFY(grabber.grab(4, Qt::ControlModifier | Qt::AltModifier, Qt::Key_4, {}));
     xcb_disconnect(other);
 }
 

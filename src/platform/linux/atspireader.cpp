@@ -317,6 +317,11 @@ bool AtspiReader::isTrusted() const
     return QGuiApplication::platformName() == u"xcb";
 }
 
+bool AtspiReader::canRead() const
+{
+    return isTrusted() || QGuiApplication::platformName().startsWith(u"wayland");
+}
+
 void AtspiReader::requestTrust()
 {
     // Turn the accessibility bus on for applications started from now on.

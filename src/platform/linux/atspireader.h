@@ -19,6 +19,8 @@ class AtspiReader : public AccessibilityReader
 public:
     // Synthetic input reaches other applications on an X11 display (XTest), not on bare Wayland.
     [[nodiscard]] bool isTrusted() const override;
+    // On Wayland too: the accessibility bus is the compositor's business no more than on X11.
+    [[nodiscard]] bool canRead() const override;
     [[nodiscard]] QCoro::Task<std::optional<FocusedText>> focused(qint64 pid,
                                                                   std::chrono::milliseconds timeout) override;
     void requestTrust() override;

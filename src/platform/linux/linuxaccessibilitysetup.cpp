@@ -1,5 +1,7 @@
 #include "platform/linux/linuxaccessibilitysetup.h"
 
+#include "platform/linux/portalrequest.h"
+
 #include <QCoro/QCoroDBusPendingCall>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -21,6 +23,22 @@ QDBusMessage statusCall(const QString &method)
 bool LinuxAccessibilitySetup::hasX11() const
 {
     return QGuiApplication::platformName() == u"xcb";
+}
+
+DesktopSession::Backend LinuxAccessibilitySetup::backend() const
+{
+    return DesktopSession::running();
+}
+
+QCoro::Task<DesktopSession::Capabilities> LinuxAccessibilitySetup::capabilities()
+{
+    DesktopSession::Capabilities offered;
+    if (backend() != DesktopSession::Backend::Wayland)
+        co_return offered;
+    offered.globalShortcuts = co_await PortalRequest::offers(QStringLiteral("org.freedesktop.portal.GlobalShortcuts"));
+    offered.remoteDesktop = co_await PortalRequest::offers(QStringLiteral("org.freedesktop.portal.RemoteDesktop"));
+    offered.accessibilityBus = co_await busEnabled();
+    co_return offered;
 }
 
 QCoro::Task<bool> LinuxAccessibilitySetup::busEnabled()

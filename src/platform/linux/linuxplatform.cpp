@@ -1,9 +1,11 @@
 #include "platform/linux/linuxplatform.h"
 
 #include "platform/linux/atspireader.h"
+#include "platform/linux/atspiwindowtracker.h"
 #include "platform/linux/linuxfiledialogs.h"
 #include "platform/linux/linuxlook.h"
 #include "platform/linux/linuxscreenshotpicker.h"
+#include "platform/linux/portalhotkeygrabber.h"
 #include "platform/linux/x11clipboard.h"
 #include "platform/linux/x11connection.h"
 #include "platform/linux/x11desktop.h"
@@ -12,11 +14,27 @@
 #include "platform/linux/x11windowtypes.h"
 #include "platform/qtscreens.h"
 
+namespace {
+
+// X11 grabs the keys itself; on Wayland only the desktop can, through its portal.
+std::unique_ptr<HotKeyGrabber> makeGrabber(DesktopSession::Backend backend, X11Connection &x11)
+{
+    if (backend == DesktopSession::Backend::Wayland)
+        return std::make_unique<PortalHotKeyGrabber>();
+    return std::make_unique<X11HotKeyGrabber>(x11);
+}
+
+} // namespace
+
 struct LinuxPlatform::Parts
 {
     X11Connection x11; // first made, last gone: the back ends below use it
     X11Desktop desktop{x11};
-    X11HotKeyGrabber grabber{x11};
+    DesktopSession::Backend backend = DesktopSession::running();
+    std::unique_ptr<HotKeyGrabber> grabber = makeGrabber(backend, x11);
+    // On Wayland only the accessibility bus tells which application is active.
+    std::unique_ptr<AtspiWindowTracker> waylandWindows
+        = backend == DesktopSession::Backend::Wayland ? std::make_unique<AtspiWindowTracker>() : nullptr;
     AtspiReader accessibility;
     X11Clipboard clipboard{x11, desktop};
     QtScreens screens;
@@ -38,8 +56,15 @@ bool LinuxPlatform::hasX11() const
     return d->x11.isAvailable();
 }
 
+DesktopSession::Backend LinuxPlatform::backend() const
+{
+    return d->backend;
+}
+
 ActiveWindowTracker &LinuxPlatform::windows()
 {
+    if (d->waylandWindows)
+        return *d->waylandWindows;
     return d->desktop;
 }
 
@@ -75,7 +100,7 @@ PrimarySelection &LinuxPlatform::primary()
 
 HotKeyGrabber &LinuxPlatform::hotKeys()
 {
-    return d->grabber;
+    return *d->grabber;
 }
 
 DesktopLook &LinuxPlatform::look()

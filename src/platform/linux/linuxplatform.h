@@ -4,6 +4,7 @@
 #include "platform/activewindowtracker.h"
 #include "platform/clipboardaccess.h"
 #include "platform/desktoplook.h"
+#include "platform/desktopsession.h"
 #include "platform/filedialogs.h"
 #include "platform/hotkeygrabber.h"
 #include "platform/inputinjector.h"
@@ -18,7 +19,9 @@
 
 // Every desktop capability Scrivlo uses, as the Linux desktop offers them: X11 (through Qt's own xcb
 // connection, shared by every X11 back end), AT-SPI for accessibility, the clipboard and screens through
-// Qt. Make one, after QGuiApplication; without an X11 display the X11 parts answer nothing and do nothing.
+// Qt. Make one, after QGuiApplication; the back end follows the Qt platform the session chose
+// (DesktopSession): on Wayland the hot keys go through the desktop portal, and the X11 parts answer nothing and
+// do nothing.
 class LinuxPlatform
 {
 public:
@@ -29,6 +32,7 @@ public:
 
     // Whether the X11 parts work: global hot keys, synthetic input, the active window, PRIMARY.
     [[nodiscard]] bool hasX11() const;
+    [[nodiscard]] DesktopSession::Backend backend() const;
 
     [[nodiscard]] ActiveWindowTracker &windows();
     [[nodiscard]] InputInjector &input();

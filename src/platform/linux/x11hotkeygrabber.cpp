@@ -80,7 +80,7 @@ void X11HotKeyGrabber::release(Binding &binding)
     binding.keycode = 0;
 }
 
-bool X11HotKeyGrabber::grab(int id, Qt::KeyboardModifiers modifiers, Qt::Key key)
+bool X11HotKeyGrabber::grab(int id, Qt::KeyboardModifiers modifiers, Qt::Key key, const QString &)
 {
     if (!m_connection)
         return false;

@@ -20,7 +20,7 @@ public:
     explicit X11HotKeyGrabber(X11Connection &x11, QObject *parent = nullptr);
     ~X11HotKeyGrabber() override;
 
-    bool grab(int id, Qt::KeyboardModifiers modifiers, Qt::Key key) override;
+    bool grab(int id, Qt::KeyboardModifiers modifiers, Qt::Key key, const QString &description) override;
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:

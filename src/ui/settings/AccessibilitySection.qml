@@ -42,6 +42,10 @@ SettingsSection {
     Caption {
         text: GeneralSettingsController.busStatus
     }
+    Caption {
+        visible: text !== ""
+        text: GeneralSettingsController.pasteStatus
+    }
     SoftButton {
         visible: GeneralSettingsController.canOpenAccessibilitySettings
         text: "Open Settings…"

@@ -98,6 +98,14 @@ PaneScroll {
         Caption {
             text: "Select text in any app, then click a prompt in the sidebar or press its shortcut."
         }
+        Caption {
+            visible: text !== ""
+            text: GeneralSettingsController.shortcutsStatus
+        }
+        Caption {
+            visible: text !== ""
+            text: GeneralSettingsController.triggerHelp
+        }
     }
 
     SettingsSection {

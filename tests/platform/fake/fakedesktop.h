@@ -104,10 +104,12 @@ class FakeAccessibility : public AccessibilityReader
 {
 public:
     bool trusted = true;
+    bool readsUntrusted = false; // reading works without synthetic input, as on Wayland
     QHash<qint64, FocusedText> byPid; // a pid without an entry does not answer
     int trustRequests = 0;
 
     [[nodiscard]] bool isTrusted() const override { return trusted; }
+    [[nodiscard]] bool canRead() const override { return trusted || readsUntrusted; }
     [[nodiscard]] QCoro::Task<std::optional<FocusedText>> focused(qint64 pid, std::chrono::milliseconds) override;
     void requestTrust() override { ++trustRequests; }
 };
@@ -134,13 +136,14 @@ public:
         int id;
         Qt::KeyboardModifiers modifiers;
         Qt::Key key;
+        QString description;
     };
     QList<Grab> grabs;
     QList<Qt::Key> takenByOthers;
 
-    bool grab(int id, Qt::KeyboardModifiers modifiers, Qt::Key key) override
+    bool grab(int id, Qt::KeyboardModifiers modifiers, Qt::Key key, const QString &description) override
     {
-        grabs.append({id, modifiers, key});
+        grabs.append({id, modifiers, key, description});
         return !takenByOthers.contains(key);
     }
     void press(int id) { Q_EMIT pressed(id); }

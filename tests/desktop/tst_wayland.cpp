@@ -1,0 +1,220 @@
+#include "agentprocess.h"
+#include "desktop/hotkeys.h"
+#include "loopbackserver.h"
+#include "platform/linux/linuxplatform.h"
+#include "platform/linux/portalhotkeygrabber.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QKeyCombination>
+#include <QScopeGuard>
+#include <QTest>
+
+// Scrivlo on a Wayland desktop (scripts/lib/wayland-session: a headless KWin, the desktop portal with KDE's back
+// end): the hot keys go to the desktop through its GlobalShortcuts portal, and the desktop's activation of one
+// runs its action, in the platform layer and in the real agent.
+class TestWayland : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void portalTakesTheTenShortcuts();
+    void activationReachesTheAgent();
+    void debugSelectionNamesTheBackend();
+};
+
+using namespace TestSupport;
+
+namespace {
+
+// KWin's shortcut registry, where the portal's KDE back end keeps the shortcuts of a session: named after the
+// session's token for a program started outside an application scope, as here.
+const QString kComponent = QStringLiteral("scrivlo");
+
+QDBusMessage globalAccel(const QString &path, const QString &interface, const QString &method, const QVariantList &args)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.kglobalaccel"), path, interface, method);
+    call.setArguments(args);
+    return QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+}
+
+// The keys KWin holds for one of Scrivlo's shortcuts.
+QList<int> keysOf(const QString &shortcut)
+{
+    const QDBusMessage reply
+        = globalAccel(QStringLiteral("/kglobalaccel"), QStringLiteral("org.kde.KGlobalAccel"),
+                      QStringLiteral("shortcut"), {QStringList{kComponent, shortcut, kComponent, QString()}});
+    const QVariant keys = reply.arguments().value(0);
+    return keys.canConvert<QDBusArgument>() ? qdbus_cast<QList<int>>(keys.value<QDBusArgument>()) : QList<int>();
+}
+
+QStringList shortcutNames()
+{
+    return globalAccel(QStringLiteral("/component/") + kComponent, QStringLiteral("org.kde.kglobalaccel.Component"),
+                       QStringLiteral("shortcutNames"), {})
+        .arguments()
+        .value(0)
+        .toStringList();
+}
+
+// What KWin does when the user presses the shortcut's keys.
+bool press(const QString &shortcut)
+{
+    return globalAccel(QStringLiteral("/component/") + kComponent, QStringLiteral("org.kde.kglobalaccel.Component"),
+                       QStringLiteral("invokeShortcut"), {shortcut})
+               .type()
+        == QDBusMessage::ReplyMessage;
+}
+
+// A native Wayland editor holding `text`, all of it selected, on the accessibility bus.
+void startEditor(QProcess &editor, const QString &text)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    editor.setProcessEnvironment(env);
+    editor.start(QStringLiteral(QT_EDITOR), {QStringLiteral("--selected"), text});
+    QVERIFY(editor.waitForStarted());
+}
+
+int combined(Qt::Key key)
+{
+    return QKeyCombination(Qt::ControlModifier | Qt::AltModifier, key).toCombined();
+}
+
+} // namespace
+
+void TestWayland::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("SCRIVLO_WAYLAND_SESSION"))
+        QSKIP("needs the Wayland test session (scripts/lib/wayland-session)");
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland"));
+}
+
+void TestWayland::portalTakesTheTenShortcuts()
+{
+    LinuxPlatform platform;
+    QCOMPARE(platform.backend(), DesktopSession::Backend::Wayland);
+    QVERIFY(!platform.hasX11());
+    auto *grabber = qobject_cast<PortalHotKeyGrabber *>(&platform.hotKeys());
+    QVERIFY(grabber);
+
+    HotKeys keys(platform.hotKeys());
+    int toggles = 0;
+    QList<int> runs;
+    keys.registerAll({[&] { ++toggles; }, [&](int index) { runs.append(index); }});
+    QTRY_COMPARE_WITH_TIMEOUT(grabber->state(), PortalHotKeyGrabber::State::Bound, 15000);
+
+    // The desktop put each on the key Scrivlo asked for, and says so.
+    QCOMPARE(grabber->triggers().size(), 10);
+    QCOMPARE(grabber->triggers().value(HotKeys::sidebarId), QStringLiteral("Ctrl+Alt+Space"));
+    QCOMPARE(grabber->triggers().value(2), QStringLiteral("Ctrl+Alt+2"));
+    QCOMPARE(keysOf(QStringLiteral("hotkey-100")), QList<int>{combined(Qt::Key_Space)});
+    for (int digit = 1; digit <= 9; ++digit)
+        QCOMPARE(keysOf(PortalHotKeyGrabber::shortcutId(digit)), QList<int>{combined(Qt::Key(Qt::Key_0 + digit))});
+    QCOMPARE(shortcutNames().size(), 10);
+
+    // Pressed: the action runs, once the desktop's signal is handled.
+    QVERIFY(press(QStringLiteral("hotkey-3")));
+    QTRY_COMPARE(runs, QList<int>{2});
+    QVERIFY(press(QStringLiteral("hotkey-100")));
+    QTRY_COMPARE(toggles, 1);
+    QVERIFY(press(QStringLiteral("hotkey-9")));
+    QTRY_COMPARE(runs, (QList<int>{2, 8}));
+}
+
+void TestWayland::activationReachesTheAgent()
+{
+    LoopbackServer model;
+    model.on("POST", "/v1/chat/completions",
+             ScriptedReply::json(
+                 200,
+                 QJsonObject{{"choices", QJsonArray{QJsonObject{{"message", QJsonObject{{"content", "Polished."}}}}}},
+                             {"usage", QJsonObject{{"total_tokens", 12}}}}));
+    AgentProcess agent(model.url("/v1"));
+    QVERIFY(agent.isRunning());
+    // The agent's own session with the portal: its shortcuts are back in KWin (the platform test's session
+    // was closed with it).
+    QCOMPARE(AgentProcess::status()["backend"].toString(), QStringLiteral("Wayland"));
+    QTRY_COMPARE_WITH_TIMEOUT(shortcutNames().size(), 10, 15000);
+    // KWin has the shortcuts a moment before the portal's answer reaches the agent: a press in between is
+    // not the agent's yet, so the first one is repeated until it lands.
+    const bool visible = AgentProcess::status()["sidebarVisible"].toBool();
+    const auto toggled = [&] { return AgentProcess::status()["sidebarVisible"].toBool() != visible; };
+    QVERIFY(
+        QTest::qWaitFor([&] { return press(QStringLiteral("hotkey-100")) && QTest::qWaitFor(toggled, 1000); }, 15000));
+    QVERIFY(press(QStringLiteral("hotkey-100")));
+    QTRY_COMPARE(AgentProcess::status()["sidebarVisible"].toBool(), visible);
+
+    // A prompt's shortcut starts that prompt's run: past the permission (the selection is read through
+    // accessibility on Wayland), to the selection, of which there is none with no application open.
+    QVERIFY(press(PortalHotKeyGrabber::shortcutId(2)));
+    QTRY_COMPARE(AgentProcess::status()["notice"].toString(),
+                 QStringLiteral("Select some text in any app first, then pick a prompt."));
+    QVERIFY(model.requests("/v1/chat/completions").isEmpty());
+
+    // A native Wayland editor with a selection becomes the active application: the same shortcut runs the
+    // second prompt on its selection, read through accessibility, and the answer waits in the result card
+    // (nothing is typed into the editor, and the clipboard is not touched).
+    QProcess editor;
+    startEditor(editor, QStringLiteral("teh Wayland words"));
+    const auto stop = qScopeGuard([&editor] {
+        editor.terminate();
+        editor.waitForFinished(5000);
+    });
+    // Pressed again until the agent has heard from the accessibility bus that the editor is active.
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return press(PortalHotKeyGrabber::shortcutId(2))
+                         && QTest::qWaitFor([&] { return !model.requests("/v1/chat/completions").isEmpty(); }, 2000);
+                 },
+                 20000),
+             qPrintable(AgentProcess::status()["notice"].toString()));
+    QVERIFY(model.requests("/v1/chat/completions").first().body.contains("teh Wayland words"));
+    QTRY_COMPARE(AgentProcess::status()["outcome"].toObject()["output"].toString(), QStringLiteral("Polished."));
+    const QJsonObject outcome = AgentProcess::status()["outcome"].toObject();
+    QVERIFY(!outcome["replaced"].toBool());
+    QVERIFY(outcome["fromSelection"].toBool());
+    QCOMPARE(AgentProcess::status()["notice"].toString(), QString());
+    QCOMPARE(model.requests("/v1/chat/completions").size(), 1);
+}
+
+void TestWayland::debugSelectionNamesTheBackend()
+{
+    QProcess editor;
+    startEditor(editor, QStringLiteral("Wayland words"));
+    const auto stop = qScopeGuard([&editor] {
+        editor.terminate();
+        editor.waitForFinished(5000);
+    });
+
+    // Asked again until the editor is up and has said on the accessibility bus that its window is active.
+    QByteArray output;
+    QVERIFY(QTest::qWaitFor(
+        [&output] {
+            QProcess debug;
+            debug.start(QStringLiteral(SCRIVLO_BINARY), {QStringLiteral("debug"), QStringLiteral("selection")});
+            if (!debug.waitForFinished(20000))
+                return false;
+            output = debug.readAllStandardOutput();
+            return debug.exitCode() == 0;
+        },
+        20000));
+    const QStringList lines = QString::fromUtf8(output).split(u'\n');
+    QCOMPARE(lines.value(0), QStringLiteral("Back end: Wayland (KDE)"));
+    QCOMPARE(lines.value(1), QStringLiteral("  global shortcuts: yes, through the GlobalShortcuts portal"));
+    QVERIFY(lines.value(2).startsWith(QStringLiteral("  typing into other apps: yes")));
+    QCOMPARE(lines.value(3), QStringLiteral("  accessibility bus: on"));
+    // The active window, from the accessibility bus, and its selection read there.
+    QCOMPARE(lines.value(4), QStringLiteral("Window: qteditor (pid %1)").arg(editor.processId()));
+    QCOMPARE(lines.value(5), QStringLiteral("Accessibility: selected text \"Wayland words\" (13 characters)"));
+}
+
+QTEST_MAIN(TestWayland)
+#include "tst_wayland.moc"
