@@ -67,13 +67,7 @@ void TestAgent::initTestCase()
     if (QGuiApplication::platformName() != u"xcb" || qEnvironmentVariableIsEmpty("SCRIVLO_TEST_SESSION"))
         QSKIP("needs the X server, accessibility bus and Secret Service of scripts/test's session");
     // The model answers after a while, so that the heads-up message can be seen working.
-    m_model.on(
-        "POST", "/v1/chat/completions",
-        ScriptedReply::json(
-            200,
-            QJsonObject{{"choices", QJsonArray{QJsonObject{{"message", QJsonObject{{"content", "Polished text."}}}}}},
-                        {"usage", QJsonObject{{"total_tokens", 12}}}})
-            .after(1500ms));
+    m_model.on("POST", "/v1/chat/completions", ScriptedReply::chatAnswer("Polished text.").after(1500ms));
     m_server = std::make_unique<ScrivloServer>(QStringList{"--upstream-url", m_model.url("/v1").toString()});
     QVERIFY(m_server->isRunning());
     m_env = QProcessEnvironment::systemEnvironment();

@@ -17,18 +17,6 @@
 using namespace TestSupport;
 using namespace std::chrono_literals;
 
-namespace {
-
-ScriptedReply answer(const char *text)
-{
-    return ScriptedReply::json(
-        200,
-        QJsonObject{{"choices", QJsonArray{QJsonObject{{"message", QJsonObject{{"content", text}}}}}},
-                    {"usage", QJsonObject{{"total_tokens", 12}}}});
-}
-
-} // namespace
-
 // Settings changed on the command line reach the running agent at once: the real scrivlo program, signed
 // in to a real scrivlo-server, a real GTK editor, and runs started with Ctrl+Alt+2 on the X server.
 using namespace TestDesktop;
@@ -68,8 +56,8 @@ void TestAgentSettings::initTestCase()
 {
     if (QGuiApplication::platformName() != u"xcb" || qEnvironmentVariableIsEmpty("SCRIVLO_TEST_SESSION"))
         QSKIP("needs the X server, accessibility bus and Secret Service of scripts/test's session");
-    m_model.on("POST", "/v1/chat/completions", answer("Hosted answer."));
-    m_model.on("POST", "/custom/v1/chat/completions", answer("Own answer."));
+    m_model.on("POST", "/v1/chat/completions", ScriptedReply::chatAnswer("Hosted answer."));
+    m_model.on("POST", "/custom/v1/chat/completions", ScriptedReply::chatAnswer("Own answer."));
     m_server = std::make_unique<ScrivloServer>(QStringList{"--upstream-url", m_model.url("/v1").toString()});
     QVERIFY(m_server->isRunning());
     m_env = QProcessEnvironment::systemEnvironment();

@@ -172,17 +172,15 @@ void TestAtspi::readsAGtk4Editor()
     env.insert("GSK_RENDERER", "cairo"); // no GPU under Xvfb
     editor.setProcessEnvironment(env);
     editor.start("gnome-text-editor", {"--standalone", file.fileName()});
-    QTRY_VERIFY_WITH_TIMEOUT(m_platform->windows().activeWindow()
-                                 && m_platform->windows().activeWindow()->pid == editor.processId(),
-                             30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_platform->windows().activeWindow() && m_platform->windows().activeWindow()->pid == editor.processId(), 30000);
     TextBridge bridge(parts(m_platform->accessibility()), *m_settings);
     ClipboardAccess &clipboard = m_platform->clipboard();
     const quint64 before = clipboard.changeCount();
     std::optional<FocusedText> focused;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (QProcess::execute("xdotool", {"key", "--clearmodifiers", "ctrl+a"}) == 0
-         && (focused = read(editor.processId())) && focused->selectedText),
-        20000);
+    QTRY_VERIFY_WITH_TIMEOUT((QProcess::execute("xdotool", {"key", "--clearmodifiers", "ctrl+a"}) == 0
+                              && (focused = read(editor.processId())) && focused->selectedText),
+                             20000);
     QCOMPARE(*focused->selectedText, QStringLiteral("  Hello GTK four "));
     QCOMPARE(runTask(bridge.captureSelection()), QStringLiteral("  Hello GTK four "));
     QCOMPARE(clipboard.changeCount(), before);

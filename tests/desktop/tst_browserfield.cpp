@@ -114,11 +114,7 @@ void TestBrowserField::initTestCase()
         QSKIP("needs the X server, accessibility bus and Secret Service of scripts/test's session");
     if (QStandardPaths::findExecutable("firefox-esr").isEmpty())
         QSKIP("firefox-esr is not installed (scripts/setup test installs it)");
-    m_model.on("POST", "/v1/chat/completions",
-               ScriptedReply::json(
-                   200,
-                   QJsonObject{{"choices", QJsonArray{QJsonObject{{"message", QJsonObject{{"content", "Polished"}}}}}},
-                               {"usage", QJsonObject{{"total_tokens", 12}}}}));
+    m_model.on("POST", "/v1/chat/completions", ScriptedReply::chatAnswer("Polished"));
     m_web.on("GET", "/field.html", ScriptedReply::text(200, kPage, "text/html; charset=utf-8"));
     m_web.on("POST", "/state", ScriptedReply::text(204, {}));
     m_agent = std::make_unique<AgentProcess>(m_model.url("/v1"));

@@ -37,11 +37,7 @@ void TestIgnoredPaste::initTestCase()
 {
     if (QGuiApplication::platformName() != u"xcb" || qEnvironmentVariableIsEmpty("SCRIVLO_TEST_SESSION"))
         QSKIP("needs the X server, accessibility bus and Secret Service of scripts/test's session");
-    m_model.on("POST", "/v1/chat/completions",
-               ScriptedReply::json(
-                   200,
-                   QJsonObject{{"choices", QJsonArray{QJsonObject{{"message", QJsonObject{{"content", "Polished"}}}}}},
-                               {"usage", QJsonObject{{"total_tokens", 12}}}}));
+    m_model.on("POST", "/v1/chat/completions", ScriptedReply::chatAnswer("Polished"));
     m_agent = std::make_unique<AgentProcess>(m_model.url("/v1"));
     QVERIFY(m_agent->isRunning());
     QTRY_VERIFY(AgentProcess::status()["sidebarVisible"].toBool()); // the first launch opens it

@@ -132,11 +132,7 @@ void TestWayland::portalTakesTheTenShortcuts()
 void TestWayland::activationReachesTheAgent()
 {
     LoopbackServer model;
-    model.on("POST", "/v1/chat/completions",
-             ScriptedReply::json(
-                 200,
-                 QJsonObject{{"choices", QJsonArray{QJsonObject{{"message", QJsonObject{{"content", "Polished."}}}}}},
-                             {"usage", QJsonObject{{"total_tokens", 12}}}}));
+    model.on("POST", "/v1/chat/completions", ScriptedReply::chatAnswer("Polished."));
     AgentProcess agent(model.url("/v1"));
     QVERIFY(agent.isRunning());
     // The agent's own session with the portal: its shortcuts are back in KWin (the platform test's session

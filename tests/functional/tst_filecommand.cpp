@@ -189,12 +189,8 @@ void TestFileCommand::aiActionsRunLikePrompts()
 
     if (qEnvironmentVariableIsEmpty("SCRIVLO_TEST_SESSION"))
         QSKIP("stores a key: needs the private Secret Service of scripts/test");
-    m_server->on("POST", QStringLiteral("/v1/chat/completions"), [](const RecordedRequest &) {
-        return ScriptedReply::json(
-            200,
-            QJsonObject{{"choices", QJsonArray{QJsonObject{{"message", QJsonObject{{"content", "- **Friday**"}}}}}},
-                        {"usage", QJsonObject{{"total_tokens", 12}}}});
-    });
+    m_server->on("POST", QStringLiteral("/v1/chat/completions"),
+                 [](const RecordedRequest &) { return ScriptedReply::chatAnswer("- **Friday**"); });
     auto plain = [this](const QStringList &args, const QByteArray &input) {
         QProcess process;
         process.setProcessEnvironment(m_env);

@@ -118,6 +118,15 @@ ScriptedReply ScriptedReply::json(int status, const QJsonValue &body)
     return text(status, document.toJson(QJsonDocument::Compact), "application/json");
 }
 
+ScriptedReply ScriptedReply::chatAnswer(const QString &content)
+{
+    return json(200,
+                QJsonObject{{QStringLiteral("choices"),
+                             QJsonArray{QJsonObject{
+                                 {QStringLiteral("message"), QJsonObject{{QStringLiteral("content"), content}}}}}},
+                            {QStringLiteral("usage"), QJsonObject{{QStringLiteral("total_tokens"), 12}}}});
+}
+
 ScriptedReply ScriptedReply::text(int status, QByteArray body, QByteArray contentType)
 {
     ScriptedReply reply;

@@ -73,6 +73,8 @@ struct ScriptedReply
 
     [[nodiscard]] static ScriptedReply json(int status, const QJsonValue &body);
     [[nodiscard]] static ScriptedReply text(int status, QByteArray body, QByteArray contentType = "text/plain");
+    // An OpenAI-style chat completion whose answer is `content`, 12 tokens used.
+    [[nodiscard]] static ScriptedReply chatAnswer(const QString &content);
     [[nodiscard]] static ScriptedReply dropped();
     // `fault` with `status` where the fault has one (a 2xx for the unreadable bodies, by default 200).
     // HugeBody sends `hugeSize` bytes without ever holding them.
