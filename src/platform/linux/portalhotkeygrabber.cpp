@@ -46,7 +46,7 @@ PortalHotKeyGrabber::~PortalHotKeyGrabber()
 
 QString PortalHotKeyGrabber::preferredTrigger(Qt::KeyboardModifiers modifiers, Qt::Key key)
 {
-    // Modifiers by the shortcuts specification's names, the key by its XKB keysym name.
+    // Modifiers by the names desktop portals use for triggers, the key by its XKB keysym name.
     QString trigger;
     if (modifiers & Qt::ControlModifier)
         trigger += QStringLiteral("CTRL+");
