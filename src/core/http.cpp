@@ -164,10 +164,14 @@ QCoro::Task<RawResponse> send(QUrl url, QByteArray method, Headers headers, std:
         if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxBytes)
             tooLarge();
     });
+    // A reply's read(n) allocates n bytes before it reads: asking for the whole cap would allocate megabytes
+    // for every few bytes of an answer.
+    const auto readArrived
+        = [&] { received += reply->read(qMin(reply->bytesAvailable(), maxBytes + 1 - received.size())); };
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &scope, [&] {
         if (stopped != Stop::None)
             return;
-        received += reply->read(maxBytes + 1 - received.size());
+        readArrived();
         if (received.size() > maxBytes)
             tooLarge();
     });
@@ -175,7 +179,7 @@ QCoro::Task<RawResponse> send(QUrl url, QByteArray method, Headers headers, std:
     co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
     deadline.stop();
     if (stopped == Stop::None) {
-        received += reply->read(maxBytes + 1 - received.size());
+        readArrived();
         if (received.size() > maxBytes)
             stopped = Stop::TooLarge;
     }
