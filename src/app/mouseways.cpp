@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QUrl kViews(QStringLiteral("qrc:/Scrivlo/Ui/shell/"));
+const QUrl kShellViews(QStringLiteral("qrc:/Scrivlo/Ui/shell/"));
 
 // A rounded rectangle as a window shape: on a plain X server, without a compositor to blend the window's
 // transparent corners, only the shape is shown.
@@ -65,7 +65,7 @@ MouseWays::MouseWays(Parts parts)
              [this](EdgeTabWindow *tab) { return makeTabPanel(tab); })
 {
     SelectionButton::setQmlInstance(&m_button);
-    m_bubbleView->setSource(kViews.resolved(QUrl(QStringLiteral("SelectionBubble.qml"))));
+    m_bubbleView->setSource(kShellViews.resolved(QUrl(QStringLiteral("SelectionBubble.qml"))));
     if (!Theme::instance().translucent()) {
         QObject::connect(&m_button, &SelectionButton::expandedChanged, m_bubbleView.get(), [this] {
             m_bubbleView->setMask(m_button.expanded() ? rounded(SelectionButton::menuSize, 12)
@@ -86,7 +86,7 @@ QWindow *MouseWays::makeTabPanel(EdgeTabWindow *tab)
     if (const QList<QScreen *> screens = QGuiApplication::screens(); tab->screen() < screens.size())
         view->setScreen(screens[tab->screen()]);
     view->setInitialProperties({{QStringLiteral("tab"), QVariant::fromValue(tab)}});
-    view->setSource(kViews.resolved(QUrl(QStringLiteral("EdgeTab.qml"))));
+    view->setSource(kShellViews.resolved(QUrl(QStringLiteral("EdgeTab.qml"))));
     view->resize(EdgeTabWindow::size);
     m_parts.platform.windowTypes().makeDock(*view);
     return view;

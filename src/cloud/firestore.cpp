@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr double kTimeout = 45;
+constexpr double kFirestoreTimeout = 45;
 
 AppError syncError(const QString &detail)
 {
@@ -86,7 +86,7 @@ QCoro::Task<QJsonValue> Firestore::request(QByteArray method, QUrl url, std::opt
     std::optional<QJsonValue> payload;
     if (body)
         payload = QJsonValue(*body);
-    const HTTP::Response response = co_await HTTP::json(url, method, headers, payload, kTimeout);
+    const HTTP::Response response = co_await HTTP::json(url, method, headers, payload, kFirestoreTimeout);
     // Only the database's own "not found" (a JSON error) says a document is missing; a proxy's 404 page does not.
     if (missingIsFine && response.status == 404 && response.body) {
         if (missing)

@@ -9,14 +9,14 @@
 
 namespace {
 
-constexpr double kTimeout = 45;
+constexpr double kPhoneLinkTimeout = 45;
 
 QCoro::Task<QJsonObject> call(TokenProvider &auth, QByteArray method)
 {
     const QString token = co_await auth.token();
     const HTTP::Headers headers{{QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token.toUtf8()}};
     const HTTP::Response response = co_await HTTP::json(Config::serverEndpoint(QStringLiteral("api/shortcut/key")),
-                                                        method, headers, std::nullopt, kTimeout);
+                                                        method, headers, std::nullopt, kPhoneLinkTimeout);
     if (response.status != 200 || !response.body || !response.body->isObject())
         throw AppError::message(
             HTTP::errorMessage(response.body).value_or(QStringLiteral("Something went wrong. Please try again.")));

@@ -15,8 +15,8 @@
 
 namespace {
 
-const QString kConnectionName = QStringLiteral("scrivlo-accessibility-windows");
-const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
+const QString kWindowsConnection = QStringLiteral("scrivlo-accessibility-windows");
+const QString kAccessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
 constexpr uint kStateActive = 1; // ATSPI_STATE_ACTIVE, a bit of the state set's first word
 
 } // namespace
@@ -55,7 +55,7 @@ QCoro::Task<> AtspiWindowTracker::start()
         qCInfo(lcPlatform) << "No accessibility bus: the active window is not known on Wayland.";
         co_return;
     }
-    QDBusConnection bus = QDBusConnection::connectToBus(address.arguments().first().toString(), kConnectionName);
+    QDBusConnection bus = QDBusConnection::connectToBus(address.arguments().first().toString(), kWindowsConnection);
     if (!bus.isConnected())
         co_return;
     // Applications send only the events someone has asked the registry for.
@@ -77,8 +77,8 @@ QCoro::Task<> AtspiWindowTracker::start()
 
     // The window already active when Scrivlo starts: the application whose frame holds the active state.
     QDBusMessage apps = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.atspi.Registry"),
-                                                       QStringLiteral("/org/a11y/atspi/accessible/root"), kAccessible,
-                                                       QStringLiteral("GetChildren"));
+                                                       QStringLiteral("/org/a11y/atspi/accessible/root"),
+                                                       kAccessibleInterface, QStringLiteral("GetChildren"));
     const QDBusMessage children = co_await bus.asyncCall(apps, 1000);
     if (children.type() != QDBusMessage::ReplyMessage || m_active)
         co_return;
@@ -86,15 +86,15 @@ QCoro::Task<> AtspiWindowTracker::start()
         = qdbus_cast<QList<std::pair<QString, QDBusObjectPath>>>(children.arguments().value(0).value<QDBusArgument>());
     for (const auto &[app, appPath] : refs) {
         QDBusMessage frames
-            = QDBusMessage::createMethodCall(app, appPath.path(), kAccessible, QStringLiteral("GetChildren"));
+            = QDBusMessage::createMethodCall(app, appPath.path(), kAccessibleInterface, QStringLiteral("GetChildren"));
         const QDBusMessage windows = co_await bus.asyncCall(frames, 300);
         if (windows.type() != QDBusMessage::ReplyMessage)
             continue;
         const auto windowRefs = qdbus_cast<QList<std::pair<QString, QDBusObjectPath>>>(
             windows.arguments().value(0).value<QDBusArgument>());
         for (const auto &[owner, windowPath] : windowRefs) {
-            QDBusMessage state
-                = QDBusMessage::createMethodCall(owner, windowPath.path(), kAccessible, QStringLiteral("GetState"));
+            QDBusMessage state = QDBusMessage::createMethodCall(owner, windowPath.path(), kAccessibleInterface,
+                                                                QStringLiteral("GetState"));
             const QDBusMessage words = co_await bus.asyncCall(state, 300);
             const auto set = qdbus_cast<QList<uint>>(words.arguments().value(0).value<QDBusArgument>());
             if (!set.isEmpty() && (set.first() & (1u << kStateActive)) && !m_active) {
@@ -121,7 +121,7 @@ void AtspiWindowTracker::onWindowActivated(const QDBusMessage &message)
 
 QCoro::Task<> AtspiWindowTracker::take(QString sender, QString path)
 {
-    QDBusConnection bus(kConnectionName);
+    QDBusConnection bus(kWindowsConnection);
     QDBusMessage ask = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));

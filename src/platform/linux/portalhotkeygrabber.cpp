@@ -17,8 +17,8 @@
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString kSessionToken = QStringLiteral("scrivlo");
 
@@ -38,7 +38,7 @@ PortalHotKeyGrabber::~PortalHotKeyGrabber()
 {
     if (m_session.isEmpty())
         return;
-    QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(kService, m_session,
+    QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(kPortalService, m_session,
                                                                       QStringLiteral("org.freedesktop.portal.Session"),
                                                                       QStringLiteral("Close")),
                                        QDBus::NoBlock);
@@ -104,7 +104,8 @@ QCoro::Task<> PortalHotKeyGrabber::bindAll()
     // Listened to before the session exists: the first press may come as soon as it does.
     // The whole message is taken: a slot with typed parameters is refused in a process where QtDBus has not
     // yet met those types.
-    if (!bus.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this, SLOT(onActivated(QDBusMessage))))
+    if (!bus.connect(kPortalService, kPortalPath, kInterface, QStringLiteral("Activated"), this,
+                     SLOT(onActivated(QDBusMessage))))
         qCWarning(lcPlatform) << "Not listening to the portal's shortcuts:" << bus.lastError().message();
 
     PortalShortcuts shortcuts;
