@@ -18,6 +18,10 @@
 
 namespace {
 
+// A command's first question to an application's accessibility also connects to its bus and has the
+// application build its tree: a busy GTK 4 application takes more than a second for that.
+constexpr std::chrono::seconds kAccessibilityWait{3};
+
 // Answers nothing, so that the copy fallback is tried on its own.
 class NoAccessibility : public AccessibilityReader
 {
@@ -95,9 +99,9 @@ QCoro::Task<int> inspectWayland(LinuxPlatform &platform, QTextStream &out)
     }
     out << "Window: " << window->windowClass << " (pid " << window->pid << ")\n";
     const std::optional<FocusedText> focused
-        = co_await platform.accessibility().focused(window->pid, std::chrono::milliseconds(1000));
+        = co_await platform.accessibility().focused(window->pid, kAccessibilityWait);
     if (!focused)
-        out << "Accessibility: nothing focused found in this application within 1 s\n";
+        out << "Accessibility: nothing focused found in this application within 3 s\n";
     else
         out << "Accessibility: selected text " << quoted(focused->selectedText) << '\n'
             << "  password field: " << (focused->secure ? "yes" : "no") << '\n';
@@ -145,9 +149,9 @@ QCoro::Task<int> inspect(double delay, bool tryCopy, QTextStream &out)
     }
 
     const std::optional<FocusedText> focused
-        = co_await platform.accessibility().focused(window->pid, std::chrono::milliseconds(1000));
+        = co_await platform.accessibility().focused(window->pid, kAccessibilityWait);
     if (!focused) {
-        out << "Accessibility: nothing focused found in this application within 1 s (it is not on the "
+        out << "Accessibility: nothing focused found in this application within 3 s (it is not on the "
                "accessibility bus, which happens when the bus was off when it started, or it does not answer)\n";
     } else {
         out << "Accessibility: selected text "
