@@ -137,6 +137,16 @@ public:
         return now[QStringLiteral("launched")].toBool() && now[QStringLiteral("running")].toString().isEmpty();
     }
 
+    // The first launch opens the sidebar: hides it with its hot key, as the user would to start working.
+    // True once it is open and then hidden.
+    [[nodiscard]] static bool hideFirstLaunchSidebar()
+    {
+        const auto sidebarVisible = [] { return status()[QStringLiteral("sidebarVisible")].toBool(); };
+        return QTest::qWaitFor(sidebarVisible, 5000)
+            && QProcess::execute(QStringLiteral("xdotool"), {"key", "--clearmodifiers", "ctrl+alt+space"}) == 0
+            && QTest::qWaitFor([&] { return !sidebarVisible(); }, 5000);
+    }
+
 private:
     void prepare(const QStringList &account, bool tourDone)
     {

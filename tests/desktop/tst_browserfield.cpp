@@ -119,9 +119,7 @@ void TestBrowserField::initTestCase()
     m_web.on("POST", "/state", ScriptedReply::text(204, {}));
     m_agent = std::make_unique<AgentProcess>(m_model.url("/v1"));
     QVERIFY(m_agent->isRunning());
-    QTRY_VERIFY(AgentProcess::status()["sidebarVisible"].toBool()); // the first launch opens it
-    keys("ctrl+alt+space");
-    QTRY_VERIFY(!AgentProcess::status()["sidebarVisible"].toBool());
+    QVERIFY(AgentProcess::hideFirstLaunchSidebar());
 
     // A throwaway profile in the session's home; anything Firefox would send off loopback goes to the page's
     // server, as to a proxy, and is recorded there.

@@ -40,9 +40,7 @@ void TestIgnoredPaste::initTestCase()
     m_model.on("POST", "/v1/chat/completions", ScriptedReply::chatAnswer("Polished"));
     m_agent = std::make_unique<AgentProcess>(m_model.url("/v1"));
     QVERIFY(m_agent->isRunning());
-    QTRY_VERIFY(AgentProcess::status()["sidebarVisible"].toBool()); // the first launch opens it
-    keys("ctrl+alt+space");
-    QTRY_VERIFY(!AgentProcess::status()["sidebarVisible"].toBool());
+    QVERIFY(AgentProcess::hideFirstLaunchSidebar());
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");

@@ -108,9 +108,7 @@ void TestMouseWays::initTestCase()
     m_model.on("POST", "/v1/chat/completions", ScriptedReply::chatAnswer("Polished"));
     m_agent = std::make_unique<AgentProcess>(m_model.url("/v1"));
     QVERIFY(m_agent->isRunning());
-    QTRY_VERIFY(AgentProcess::status()["sidebarVisible"].toBool()); // the first launch opens it
-    keys("ctrl+alt+space");
-    QTRY_VERIFY(!AgentProcess::status()["sidebarVisible"].toBool());
+    QVERIFY(AgentProcess::hideFirstLaunchSidebar());
     QVERIFY(startGtkEditor(m_editor, m_dir.filePath("notes.txt"), "Make this better please", m_platform.windows()));
 }
 
