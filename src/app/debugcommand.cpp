@@ -8,6 +8,8 @@
 #include "platform/desktopsession.h"
 #include "platform/linux/linuxaccessibilitysetup.h"
 #include "platform/linux/linuxplatform.h"
+#include "platform/linux/portalkeyboard.h"
+#include "platform/linux/waylanddatacontrol.h"
 
 #include <QClipboard>
 #include <QCoro/QCoroSignal>
@@ -69,11 +71,14 @@ QString yesNo(bool offered, const char *what)
     return (offered ? QStringLiteral("yes, ") : QStringLiteral("missing, ")) + QString::fromUtf8(what);
 }
 
-// What the Wayland back end can use on this desktop, and what accessibility tells of the active window.
-QCoro::Task<int> inspectWayland(LinuxPlatform &platform, QTextStream &out)
+// What the Wayland back end can use on this desktop, and what accessibility (and with `tryCopy` the copy chord) tells
+// of the active window.
+QCoro::Task<int> inspectWayland(LinuxPlatform &platform, bool tryCopy, QTextStream &out)
 {
     LinuxAccessibilitySetup setup;
     const DesktopSession::Capabilities offered = co_await setup.capabilities();
+    WaylandDataControl &control = *platform.waylandDataControl();
+    const bool dataControl = co_await control.ready();
     out << "Back end: Wayland (" << qEnvironmentVariable("XDG_CURRENT_DESKTOP", QStringLiteral("unknown desktop"))
         << ")\n"
         << "  global shortcuts: "
@@ -83,9 +88,17 @@ QCoro::Task<int> inspectWayland(LinuxPlatform &platform, QTextStream &out)
         << '\n'
         << "  typing into other apps: "
         << yesNo(offered.remoteDesktop,
-                 offered.remoteDesktop ? "the RemoteDesktop portal is there, not used yet" : "no RemoteDesktop portal")
+                 offered.remoteDesktop ? "through the RemoteDesktop portal's keyboard (started on the first paste; "
+                                         "the desktop may ask you once)"
+                                       : "no RemoteDesktop portal: answers wait in the sidebar")
         << '\n'
-        << "  accessibility bus: " << (offered.accessibilityBus ? "on" : "off") << '\n';
+        << "  accessibility bus: " << (offered.accessibilityBus ? "on" : "off") << '\n'
+        << "  clipboard without focus: "
+        << yesNo(dataControl,
+                 dataControl ? "through the compositor's data control"
+                             : "the compositor offers no data control (wlr-data-control): no copy "
+                               "fallback, and answers wait in the sidebar")
+        << '\n';
     // The accessibility bus names the active window once asked; an application that is not on it stays unknown.
     QTimer poll;
     for (int tries = 0; tries < 30 && !platform.windows().activeWindow(); ++tries) {
@@ -105,7 +118,36 @@ QCoro::Task<int> inspectWayland(LinuxPlatform &platform, QTextStream &out)
     else
         out << "Accessibility: selected text " << quoted(focused->selectedText) << '\n'
             << "  password field: " << (focused->secure ? "yes" : "no") << '\n';
-    out << "Reading and pasting through the clipboard: not on Wayland yet (SCRIVLO_PLATFORM=x11 uses XWayland).\n";
+    out << Qt::flush;
+    if (!tryCopy) {
+        out << "Copy fallback: not tried (it goes through your clipboard and the desktop's keyboard; --copy tries "
+               "it)\n";
+        co_return 0;
+    }
+    PortalKeyboard &keyboard = *platform.waylandKeyboard();
+    const bool typing = co_await keyboard.prepare();
+    if (!typing || !dataControl) {
+        out << "Copy fallback: unavailable (" << (typing ? QStringLiteral("no data control") : keyboard.reason())
+            << ")\n";
+        co_return 0;
+    }
+    NoAccessibility silent;
+    Keychain unusedSecrets;
+    AppSettings settings(unusedSecrets);
+    TextBridge copyOnly({platform.windows(), platform.input(), platform.modifiers(), platform.clipboard(), silent,
+                         platform.screens(), platform.primary()},
+                        settings);
+    const auto copied = co_await copyOnly.captureSelection();
+    out << "Copy fallback: " << quoted(copied) << " (the clipboard was put back)\n";
+    // Like X11's, a Wayland clipboard lives as long as the program that offers it.
+    if (!control.formats(WaylandDataControl::Selection::Clipboard).isEmpty()) {
+        out << "Keeping your clipboard until another program takes it (copy something, or press Ctrl+C to drop "
+               "it).\n"
+            << Qt::flush;
+        const quint64 ours = control.changeCount(WaylandDataControl::Selection::Clipboard);
+        while (control.changeCount(WaylandDataControl::Selection::Clipboard) == ours)
+            co_await qCoro(&control, &WaylandDataControl::changed);
+    }
     co_return 0;
 }
 
@@ -118,7 +160,7 @@ QCoro::Task<int> inspect(double delay, bool tryCopy, QTextStream &out)
     }
     LinuxPlatform platform;
     if (platform.backend() == DesktopSession::Backend::Wayland)
-        co_return co_await inspectWayland(platform, out);
+        co_return co_await inspectWayland(platform, tryCopy, out);
     out << "Back end: X11 (hot keys grabbed on the root window, copy and paste by XTest, the active window from "
            "the window manager, selections through AT-SPI then the clipboard)\n";
     NoAccessibility silent;

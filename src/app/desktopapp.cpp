@@ -60,6 +60,8 @@ QIcon trayIcon(const QColor &color)
 DesktopApp::DesktopApp(Services &services, QObject *parent)
     : QObject(parent)
     , m_services(services)
+    , m_platform(TokenStore{[&services] { return services.state.keyboardRestoreToken(); },
+                            [&services](const QString &token) { services.state.setKeyboardRestoreToken(token); }})
     , m_bridge({m_platform.windows(), m_platform.input(), m_platform.modifiers(), m_platform.clipboard(),
                 m_platform.accessibility(), m_platform.screens(), m_platform.primary()},
                services.settings)

@@ -13,11 +13,12 @@
     X(int, mouseOpens, MouseOpens, "mouseOpens", 0)                                                                    \
     X(QByteArray, authUser, AuthUser, "auth.user", QByteArray())                                                       \
     X(QString, analyticsClientId, AnalyticsClientId, "analytics.clientId", QString())                                  \
-    X(double, edgeTabPosition, EdgeTabPosition, "edgeTabPosition", 0.62)
+    X(double, edgeTabPosition, EdgeTabPosition, "edgeTabPosition", 0.62)                                               \
+    X(QString, keyboardRestoreToken, KeyboardRestoreToken, "remoteDesktop.restoreToken", QString())
 
 // The app's own memory (first launch, tips, the signed-in user, the analytics id, where the edge tab was
-// dragged), kept in the same file as the preferences but never shown as one. Every read asks the file, so
-// after reload() it answers what another process wrote.
+// dragged, the desktop's token for the keyboard the user allowed on Wayland), kept in the same file as the preferences
+// but never shown as one. Every read asks the file, so after reload() it answers what another process wrote.
 class AppState
 {
 public:

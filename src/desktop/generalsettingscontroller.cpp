@@ -136,8 +136,8 @@ QString GeneralSettingsController::pasteStatus() const
     if (!waylandSession() || !m_offeredKnown)
         return {};
     return m_offered.remoteDesktop
-        ? QStringLiteral("Typing into other apps: your desktop offers it (RemoteDesktop portal), but Scrivlo does not "
-                         "use it yet. Copy answers from the sidebar.")
+        ? QStringLiteral("Typing into other apps: through your desktop's RemoteDesktop portal, which may ask you "
+                         "once, on the first paste. If it is refused, answers wait in the sidebar.")
         : QStringLiteral("Typing into other apps: missing. Your desktop offers no RemoteDesktop portal, so Scrivlo "
                          "can't paste answers for you.");
 }

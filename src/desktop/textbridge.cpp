@@ -197,9 +197,12 @@ QCoro::Task<std::optional<QString>> TextBridge::captureSelection()
         co_return co_await m_platform.primary.text();
     }
 
-    const ClipboardSnapshot saved = m_platform.clipboard.snapshot();
+    // Awaited into variables: GCC 12 miscompiles a co_await inside an if condition.
+    const bool typing = co_await m_platform.input.prepare();
+    if (!typing)
+        co_return std::nullopt;
+    const ClipboardSnapshot saved = co_await m_platform.clipboard.readSnapshot();
     const quint64 before = m_platform.clipboard.changeCount();
-    // Awaited into a variable: GCC 12 miscompiles a co_await inside an if condition.
     const bool focused = co_await focusLastApp();
     if (!focused)
         co_return std::nullopt;
@@ -212,7 +215,7 @@ QCoro::Task<std::optional<QString>> TextBridge::captureSelection()
     }
     if (m_platform.clipboard.changeCount() == before)
         co_return std::nullopt; // nothing copied: the clipboard was not touched
-    const std::optional<QString> text = m_platform.clipboard.text();
+    const std::optional<QString> text = co_await m_platform.clipboard.readText();
     // Made before it is awaited: GCC 12 destroys the arguments of a coroutine called inside co_await twice.
     QCoro::Task<> restoring = m_platform.clipboard.restore(saved);
     co_await restoring;
@@ -245,13 +248,17 @@ QCoro::Task<TextBridge::Paste> TextBridge::replaceSelection(QString text)
     if (keys != Keys::Standard)
         text = forTerminal(text);
     const bool throughPrimary = keys == Keys::SelectionTerminal;
+    // The desktop may ask the user first (Wayland): nothing is touched before the chord can go out.
+    const bool typing = co_await m_platform.input.prepare();
+    if (!typing)
+        co_return Paste::NotSent;
     const bool restore = m_settings.restoreClipboard();
     std::optional<ClipboardSnapshot> saved;
     std::optional<QString> savedPrimary;
     if (restore && throughPrimary)
         savedPrimary = co_await m_platform.primary.text();
     else if (restore)
-        saved = m_platform.clipboard.snapshot();
+        saved = co_await m_platform.clipboard.readSnapshot();
 
     if (throughPrimary) {
         m_platform.primary.setText(text);
@@ -307,6 +314,9 @@ QCoro::Task<> TextBridge::putBack(std::optional<ClipboardSnapshot> clipboard, st
 QCoro::Task<> TextBridge::undoLastPaste()
 {
     if (!usable() || keysOf(*m_lastApp) != Keys::Standard) // a terminal has no undo; Ctrl+Z would suspend its program
+        co_return;
+    const bool typing = co_await m_platform.input.prepare();
+    if (!typing)
         co_return;
     const bool focused = co_await focusLastApp();
     if (focused)

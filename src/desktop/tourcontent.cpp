@@ -149,7 +149,8 @@ QString TourContent::permissionSubtitle(bool granted) const
     return granted ? QStringLiteral("Scrivlo already has Accessibility access, so it can read your selection and "
                                     "paste the result back.")
                    : QStringLiteral("Your desktop's accessibility support lets Scrivlo read the text you select. "
-                                    "To paste the result back it also needs an X11 session (or XWayland).");
+                                    "To paste the result back it also needs an X11 session, or on Wayland your "
+                                    "desktop's permission to type.");
 }
 
 QString TourContent::phoneText()

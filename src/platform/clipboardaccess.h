@@ -26,6 +26,10 @@ public:
     // pastes what was written.
     [[nodiscard]] virtual QCoro::Task<> restore(ClipboardSnapshot snapshot) = 0;
     [[nodiscard]] virtual std::optional<QString> text() const = 0;
+    // snapshot() and text(), awaited: where reading means waiting for the application that owns the clipboard
+    // (Wayland), the event loop runs on meanwhile.
+    [[nodiscard]] virtual QCoro::Task<ClipboardSnapshot> readSnapshot() { co_return snapshot(); }
+    [[nodiscard]] virtual QCoro::Task<std::optional<QString>> readText() { co_return text(); }
     [[nodiscard]] virtual QCoro::Task<> setText(QString text) = 0;
     // Whether the clipboard holds an image now, and its encoded bytes (PNG preferred); empty when none.
     [[nodiscard]] virtual bool hasImage() const { return !imageBytes().isEmpty(); }

@@ -12,6 +12,7 @@ Steps, run in order; each waits up to 10 s for its control to show:
     extents:NAME        print the screen rectangle of NAME as "x y width height"
     top:NAME            scroll the pane that holds NAME back to its top
     checked:NAME=0|1    wait until the checkable control NAME is (not) checked
+    text                print the whole text of the program's first editable text (for editors without a name)
 The exit status is 0 when every step was done, 1 otherwise (with the step on standard error).
 """
 import subprocess
@@ -144,6 +145,18 @@ def checked(node):
     return node.getState().contains(pyatspi.STATE_CHECKED)
 
 
+def first_editable(node):
+    if node is None:
+        return None
+    if has(node, pyatspi.STATE_EDITABLE):
+        return node
+    for child in node:
+        found = first_editable(child)
+        if found is not None:
+            return found
+    return None
+
+
 def run(pid, step):
     kind, _, rest = step.partition(":")
     if kind in ("click", "menu"):
@@ -193,6 +206,13 @@ def run(pid, step):
                 return True
             time.sleep(0.1)
         return False
+    if kind == "text":
+        node = first_editable(application(pid))
+        if node is None:
+            return False
+        text = node.queryText()
+        print(text.getText(0, text.characterCount), end="")
+        return True
     print(f"unknown step: {step}", file=sys.stderr)
     return False
 

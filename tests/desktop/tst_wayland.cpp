@@ -10,6 +10,7 @@
 #include <QDBusReply>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyCombination>
 #include <QScopeGuard>
@@ -17,7 +18,8 @@
 
 // Scrivlo on a Wayland desktop (scripts/lib/wayland-session: a headless KWin, the desktop portal with KDE's back
 // end): the hot keys go to the desktop through its GlobalShortcuts portal, and the desktop's activation of one
-// runs its action, in the platform layer and in the real agent.
+// runs its action, in the platform layer and in the real agent, which pastes the answer through the portal's
+// keyboard and the compositor's data control.
 class TestWayland : public QObject
 {
     Q_OBJECT
@@ -81,6 +83,43 @@ void startEditor(QProcess &editor, const QString &text)
     editor.setProcessEnvironment(env);
     editor.start(QStringLiteral(QT_EDITOR), {QStringLiteral("--selected"), text});
     QVERIFY(editor.waitForStarted());
+}
+
+// The whole text of the editor, as the accessibility bus shows it.
+QString editorText(const QProcess &editor)
+{
+    QProcess driver;
+    driver.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(A11Y_DRIVER), QString::number(editor.processId()), QStringLiteral("text")});
+    driver.waitForFinished(15000);
+    return QString::fromUtf8(driver.readAllStandardOutput());
+}
+
+// The clipboard as another Wayland client sees it, through wl-clipboard's own data-control client.
+QString clipboardText()
+{
+    QProcess paste;
+    paste.start(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")});
+    paste.waitForFinished(5000);
+    return QString::fromUtf8(paste.readAllStandardOutput());
+}
+
+QStringList clipboardTypes()
+{
+    QProcess paste;
+    paste.start(QStringLiteral("wl-paste"), {QStringLiteral("--list-types")});
+    paste.waitForFinished(5000);
+    QStringList types = QString::fromUtf8(paste.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    types.sort();
+    return types;
+}
+
+// Puts `text` on the clipboard; wl-copy stays behind to serve it until another client takes the clipboard.
+bool wlCopy(const QString &text)
+{
+    QProcess copy;
+    copy.start(QStringLiteral("wl-copy"), {text});
+    return copy.waitForFinished(5000) && copy.exitCode() == 0;
 }
 
 int combined(Qt::Key key)
@@ -155,9 +194,13 @@ void TestWayland::activationReachesTheAgent()
                  QStringLiteral("Select some text in any app first, then pick a prompt."));
     QVERIFY(model.requests("/v1/chat/completions").isEmpty());
 
-    // A native Wayland editor with a selection becomes the active application: the same shortcut runs the
-    // second prompt on its selection, read through accessibility, and the answer waits in the result card
-    // (nothing is typed into the editor, and the clipboard is not touched).
+    // A native Wayland editor with a selection becomes the active application, and the clipboard holds the user's
+    // own text (served by wl-copy, a client of its own): the same shortcut runs the second prompt on the editor's
+    // selection, read through accessibility, pastes the answer over it through the portal's keyboard and the
+    // compositor's data control, and puts the clipboard back.
+    QVERIFY(wlCopy(QStringLiteral("the user's clipboard")));
+    QTRY_COMPARE(clipboardText(), QStringLiteral("the user's clipboard"));
+    const QStringList typesBefore = clipboardTypes();
     QProcess editor;
     startEditor(editor, QStringLiteral("teh Wayland words"));
     const auto stop = qScopeGuard([&editor] {
@@ -173,12 +216,17 @@ void TestWayland::activationReachesTheAgent()
                  20000),
              qPrintable(AgentProcess::status()["notice"].toString()));
     QVERIFY(model.requests("/v1/chat/completions").first().body.contains("teh Wayland words"));
-    QTRY_COMPARE(AgentProcess::status()["outcome"].toObject()["output"].toString(), QStringLiteral("Polished."));
+    QTRY_COMPARE_WITH_TIMEOUT(AgentProcess::status()["outcome"].toObject()["output"].toString(),
+                              QStringLiteral("Polished."), 10000);
     const QJsonObject outcome = AgentProcess::status()["outcome"].toObject();
-    QVERIFY(!outcome["replaced"].toBool());
+    QVERIFY2(outcome["replaced"].toBool(), QJsonDocument(outcome).toJson().constData());
     QVERIFY(outcome["fromSelection"].toBool());
     QCOMPARE(AgentProcess::status()["notice"].toString(), QString());
     QCOMPARE(model.requests("/v1/chat/completions").size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(editorText(editor), QStringLiteral("Polished."), 10000);
+    // Put back after the paste: the same text in the same types, now served by the agent.
+    QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), QStringLiteral("the user's clipboard"), 5000);
+    QCOMPARE(clipboardTypes(), typesBefore);
 }
 
 void TestWayland::debugSelectionNamesTheBackend()
@@ -207,9 +255,10 @@ void TestWayland::debugSelectionNamesTheBackend()
     QCOMPARE(lines.value(1), QStringLiteral("  global shortcuts: yes, through the GlobalShortcuts portal"));
     QVERIFY(lines.value(2).startsWith(QStringLiteral("  typing into other apps: yes")));
     QCOMPARE(lines.value(3), QStringLiteral("  accessibility bus: on"));
+    QCOMPARE(lines.value(4), QStringLiteral("  clipboard without focus: yes, through the compositor's data control"));
     // The active window, from the accessibility bus, and its selection read there.
-    QCOMPARE(lines.value(4), QStringLiteral("Window: qteditor (pid %1)").arg(editor.processId()));
-    QCOMPARE(lines.value(5), QStringLiteral("Accessibility: selected text \"Wayland words\" (13 characters)"));
+    QCOMPARE(lines.value(5), QStringLiteral("Window: qteditor (pid %1)").arg(editor.processId()));
+    QCOMPARE(lines.value(6), QStringLiteral("Accessibility: selected text \"Wayland words\" (13 characters)"));
 }
 
 QTEST_MAIN(TestWayland)

@@ -312,9 +312,13 @@ QCoro::Task<std::optional<FocusedText>> FocusRead::run(qint64 pid)
 
 } // namespace
 
+AtspiReader::AtspiReader(std::function<bool()> canType)
+    : m_canType(std::move(canType))
+{ }
+
 bool AtspiReader::isTrusted() const
 {
-    return QGuiApplication::platformName() == u"xcb";
+    return m_canType ? m_canType() : QGuiApplication::platformName() == u"xcb";
 }
 
 bool AtspiReader::canRead() const

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QDBusConnection;
 class QDeadlineTimer;
 
@@ -17,7 +19,10 @@ class QDeadlineTimer;
 class AtspiReader : public AccessibilityReader
 {
 public:
-    // Synthetic input reaches other applications on an X11 display (XTest), not on bare Wayland.
+    // `canType` tells whether synthetic input reaches other applications (XTest on X11, the desktop portal's
+    // keyboard on Wayland); without it, only an X11 display counts.
+    explicit AtspiReader(std::function<bool()> canType = {});
+
     [[nodiscard]] bool isTrusted() const override;
     // On Wayland too: the accessibility bus is the compositor's business no more than on X11.
     [[nodiscard]] bool canRead() const override;
@@ -26,6 +31,7 @@ public:
     void requestTrust() override;
 
 private:
+    std::function<bool()> m_canType;
     // The accessibility bus, connected on first use and again after it went away.
     [[nodiscard]] static QCoro::Task<std::optional<QDBusConnection>> connection(QDeadlineTimer deadline);
 };

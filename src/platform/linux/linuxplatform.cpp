@@ -6,6 +6,10 @@
 #include "platform/linux/linuxlook.h"
 #include "platform/linux/linuxscreenshotpicker.h"
 #include "platform/linux/portalhotkeygrabber.h"
+#include "platform/linux/portalkeyboard.h"
+#include "platform/linux/waylandclipboard.h"
+#include "platform/linux/waylanddatacontrol.h"
+#include "platform/linux/waylandprimary.h"
 #include "platform/linux/x11clipboard.h"
 #include "platform/linux/x11connection.h"
 #include "platform/linux/x11desktop.h"
@@ -24,18 +28,39 @@ std::unique_ptr<HotKeyGrabber> makeGrabber(DesktopSession::Backend backend, X11C
     return std::make_unique<X11HotKeyGrabber>(x11);
 }
 
+// What only the Wayland back end has: the clipboard and primary selection through the compositor's data control,
+// chords through the desktop portal's keyboard, and the active window from the accessibility bus.
+struct WaylandParts
+{
+    explicit WaylandParts(TokenStore tokens)
+        : keyboard(std::move(tokens))
+    { }
+
+    WaylandDataControl dataControl;
+    WaylandClipboard clipboard{dataControl};
+    WaylandPrimary primary{dataControl};
+    PortalKeyboard keyboard;
+    AtspiWindowTracker windows;
+};
+
 } // namespace
 
 struct LinuxPlatform::Parts
 {
+    explicit Parts(TokenStore tokens)
+        : wayland(backend == DesktopSession::Backend::Wayland ? std::make_unique<WaylandParts>(std::move(tokens))
+                                                              : nullptr)
+    { }
+
     X11Connection x11; // first made, last gone: the back ends below use it
     X11Desktop desktop{x11};
     DesktopSession::Backend backend = DesktopSession::running();
     std::unique_ptr<HotKeyGrabber> grabber = makeGrabber(backend, x11);
-    // On Wayland only the accessibility bus tells which application is active.
-    std::unique_ptr<AtspiWindowTracker> waylandWindows
-        = backend == DesktopSession::Backend::Wayland ? std::make_unique<AtspiWindowTracker>() : nullptr;
-    AtspiReader accessibility;
+    std::unique_ptr<WaylandParts> wayland;
+    // Typing reaches other applications through XTest on X11, through the portal's keyboard on Wayland until the
+    // desktop or the user refused it.
+    AtspiReader accessibility{wayland ? std::function<bool()>([this] { return wayland->keyboard.usable(); })
+                                      : std::function<bool()>()};
     X11Clipboard clipboard{x11, desktop};
     QtScreens screens;
     LinuxLook look{x11};
@@ -45,8 +70,8 @@ struct LinuxPlatform::Parts
     X11WindowTypes windowTypes{x11};
 };
 
-LinuxPlatform::LinuxPlatform()
-    : d(std::make_unique<Parts>())
+LinuxPlatform::LinuxPlatform(TokenStore keyboardTokens)
+    : d(std::make_unique<Parts>(std::move(keyboardTokens)))
 { }
 
 LinuxPlatform::~LinuxPlatform() = default;
@@ -63,23 +88,29 @@ DesktopSession::Backend LinuxPlatform::backend() const
 
 ActiveWindowTracker &LinuxPlatform::windows()
 {
-    if (d->waylandWindows)
-        return *d->waylandWindows;
+    if (d->wayland)
+        return d->wayland->windows;
     return d->desktop;
 }
 
 InputInjector &LinuxPlatform::input()
 {
+    if (d->wayland)
+        return d->wayland->keyboard;
     return d->desktop;
 }
 
 ModifierState &LinuxPlatform::modifiers()
 {
+    if (d->wayland)
+        return d->wayland->keyboard;
     return d->desktop;
 }
 
 ClipboardAccess &LinuxPlatform::clipboard()
 {
+    if (d->wayland)
+        return d->wayland->clipboard;
     return d->clipboard;
 }
 
@@ -95,7 +126,19 @@ Screens &LinuxPlatform::screens()
 
 PrimarySelection &LinuxPlatform::primary()
 {
+    if (d->wayland)
+        return d->wayland->primary;
     return d->desktop;
+}
+
+PortalKeyboard *LinuxPlatform::waylandKeyboard()
+{
+    return d->wayland ? &d->wayland->keyboard : nullptr;
+}
+
+WaylandDataControl *LinuxPlatform::waylandDataControl()
+{
+    return d->wayland ? &d->wayland->dataControl : nullptr;
 }
 
 HotKeyGrabber &LinuxPlatform::hotKeys()

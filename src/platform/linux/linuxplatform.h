@@ -9,6 +9,7 @@
 #include "platform/hotkeygrabber.h"
 #include "platform/inputinjector.h"
 #include "platform/inputwatch.h"
+#include "platform/linux/tokenstore.h"
 #include "platform/modifierstate.h"
 #include "platform/primaryselection.h"
 #include "platform/screens.h"
@@ -17,15 +18,19 @@
 
 #include <memory>
 
+class PortalKeyboard;
+class WaylandDataControl;
+
 // Every desktop capability Scrivlo uses, as the Linux desktop offers them: X11 (through Qt's own xcb
 // connection, shared by every X11 back end), AT-SPI for accessibility, the clipboard and screens through
 // Qt. Make one, after QGuiApplication; the back end follows the Qt platform the session chose
-// (DesktopSession): on Wayland the hot keys go through the desktop portal, and the X11 parts answer nothing and
-// do nothing.
+// (DesktopSession): on Wayland the hot keys and key chords go through the desktop portal, the clipboard through the
+// compositor's data control, and the X11 parts answer nothing and do nothing.
 class LinuxPlatform
 {
 public:
-    LinuxPlatform();
+    // `keyboardTokens` keeps the Wayland keyboard's consent between runs, where the desktop remembers it.
+    explicit LinuxPlatform(TokenStore keyboardTokens = {});
     ~LinuxPlatform();
     LinuxPlatform(const LinuxPlatform &) = delete;
     LinuxPlatform &operator=(const LinuxPlatform &) = delete;
@@ -47,6 +52,9 @@ public:
     [[nodiscard]] FileDialogs &fileDialogs();
     [[nodiscard]] InputWatch &inputWatch();
     [[nodiscard]] WindowTypes &windowTypes();
+    // The Wayland back end's own parts, for what the settings and the debug command tell; null on X11.
+    [[nodiscard]] PortalKeyboard *waylandKeyboard();
+    [[nodiscard]] WaylandDataControl *waylandDataControl();
 
 private:
     struct Parts;

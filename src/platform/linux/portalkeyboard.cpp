@@ -1,0 +1,204 @@
+#include "platform/linux/portalkeyboard.h"
+
+#include "core/log.h"
+#include "platform/linux/portalrequest.h"
+#include "platform/log.h"
+
+#include <QCoro/QCoroDBusPendingCall>
+#include <QCoro/QCoroSignal>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QScopeGuard>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kInterface = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
+const QString kSessionInterface = QStringLiteral("org.freedesktop.portal.Session");
+constexpr uint kKeyboard = 1; // the device type bit
+constexpr uint kPersistUntilRevoked = 2;
+// A consent dialog may wait for the user this long; a chord that waits longer is dropped.
+constexpr auto kConsentWait = 2min;
+
+// Left and right Control, Shift, Alt, Super, and AltGr.
+constexpr quint32 kModifierKeysyms[] = {0xffe3, 0xffe4, 0xffe1, 0xffe2, 0xffe9, 0xffea, 0xffeb, 0xffec, 0xfe03};
+constexpr quint32 kControlL = 0xffe3;
+constexpr quint32 kShiftL = 0xffe1;
+
+QString sessionPath(const QVariant &handle)
+{
+    return handle.canConvert<QDBusObjectPath>() && !handle.value<QDBusObjectPath>().path().isEmpty()
+        ? handle.value<QDBusObjectPath>().path()
+        : handle.toString();
+}
+
+} // namespace
+
+PortalKeyboard::PortalKeyboard(TokenStore tokens, QObject *parent)
+    : QObject(parent)
+    , m_tokens(std::move(tokens))
+{ }
+
+PortalKeyboard::~PortalKeyboard()
+{
+    if (m_session.isEmpty())
+        return;
+    QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall(kService, m_session, kSessionInterface, QStringLiteral("Close")),
+        QDBus::NoBlock);
+}
+
+quint32 PortalKeyboard::keysymOf(Qt::Key key)
+{
+    // Latin letters' keysyms are their lower-case code points.
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return quint32(key - Qt::Key_A + 'a');
+    if (key == Qt::Key_Insert)
+        return 0xff63;
+    return 0;
+}
+
+void PortalKeyboard::setState(State state, const QString &reason)
+{
+    m_reason = reason;
+    if (state == m_state)
+        return;
+    m_state = state;
+    Q_EMIT stateChanged(state);
+}
+
+QCoro::Task<bool> PortalKeyboard::prepare()
+{
+    if (m_state == State::Idle)
+        co_await start();
+    // Another chord started the session: its answer is this one's too.
+    if (m_state == State::Starting)
+        co_await qCoro(this, &PortalKeyboard::stateChanged, kConsentWait);
+    co_return m_state == State::Ready;
+}
+
+QCoro::Task<> PortalKeyboard::start()
+{
+    setState(State::Starting);
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    ask << kInterface << QStringLiteral("version");
+    const QDBusMessage versionReply = co_await QDBusConnection::sessionBus().asyncCall(ask, 2000);
+    if (versionReply.type() != QDBusMessage::ReplyMessage) {
+        setState(State::Unavailable, QStringLiteral("the desktop offers no RemoteDesktop portal"));
+        co_return;
+    }
+    const uint version = versionReply.arguments().value(0).value<QDBusVariant>().variant().toUInt();
+
+    QVariantMap sessionOptions;
+    sessionOptions.insert(QStringLiteral("session_handle_token"), QStringLiteral("scrivlo_keyboard"));
+    const auto created
+        = co_await PortalRequest::call(kInterface, QStringLiteral("CreateSession"), QVariantList(), sessionOptions);
+    if (!created || created->response != 0) {
+        setState(created ? State::Refused : State::Unavailable,
+                 QStringLiteral("the desktop did not open a RemoteDesktop session"));
+        co_return;
+    }
+    m_session = sessionPath(created->results.value(QStringLiteral("session_handle")));
+    QDBusConnection::sessionBus().connect(kService, m_session, kSessionInterface, QStringLiteral("Closed"), this,
+                                          SLOT(onClosed()));
+
+    // Only the keyboard; remembered until the user revokes it, where the portal can (version 2 and later).
+    QVariantMap devices;
+    devices.insert(QStringLiteral("types"), kKeyboard);
+    if (version >= 2) {
+        devices.insert(QStringLiteral("persist_mode"), kPersistUntilRevoked);
+        if (const QString token = m_tokens.read ? m_tokens.read() : QString(); !token.isEmpty())
+            devices.insert(QStringLiteral("restore_token"), token);
+    }
+    QVariantList sessionArgument;
+    sessionArgument << QVariant::fromValue(QDBusObjectPath(m_session));
+    const auto selected
+        = co_await PortalRequest::call(kInterface, QStringLiteral("SelectDevices"), sessionArgument, devices);
+    if (!selected || selected->response != 0) {
+        setState(State::Unavailable, QStringLiteral("the RemoteDesktop portal offers no keyboard"));
+        co_return;
+    }
+
+    // Here the desktop may ask the user.
+    QVariantList startArguments = sessionArgument;
+    startArguments << QString(); // no parent window
+    const auto started
+        = co_await PortalRequest::call(kInterface, QStringLiteral("Start"), startArguments, QVariantMap());
+    if (!started || started->response != 0) {
+        setState(State::Refused,
+                 started && started->response == 1
+                     ? QStringLiteral("typing into other apps was not allowed")
+                     : QStringLiteral("the RemoteDesktop portal did not start a session"));
+        co_return;
+    }
+    if (!(started->results.value(QStringLiteral("devices")).toUInt() & kKeyboard)) {
+        setState(State::Refused, QStringLiteral("the keyboard was not allowed"));
+        co_return;
+    }
+    if (const QString token = started->results.value(QStringLiteral("restore_token")).toString();
+        !token.isEmpty() && m_tokens.write)
+        m_tokens.write(token);
+    qCInfo(lcPlatform) << "Typing into other applications through the RemoteDesktop portal";
+    setState(State::Ready);
+}
+
+void PortalKeyboard::onClosed()
+{
+    // The desktop (or the user, from its indicator) ended the session: the next chord asks again.
+    qCInfo(lcPlatform) << "The desktop closed the RemoteDesktop session";
+    m_session.clear();
+    setState(State::Idle);
+}
+
+void PortalKeyboard::key(quint32 keysym, bool pressed)
+{
+    m_keys.append({keysym, pressed});
+    if (!m_sending)
+        Log::detach(sendKeys(), "Sending keys through the portal", lcPlatform());
+}
+
+QCoro::Task<> PortalKeyboard::sendKeys()
+{
+    // The portal handles each call on a thread of its own: a key is sent once the one before it was taken, or a
+    // press could overtake its modifier.
+    m_sending = true;
+    const auto done = qScopeGuard([this] { m_sending = false; });
+    while (!m_keys.isEmpty() && m_state == State::Ready) {
+        const auto [keysym, pressed] = m_keys.takeFirst();
+        QDBusMessage call
+            = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("NotifyKeyboardKeysym"));
+        call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap() << int(keysym)
+             << uint(pressed ? 1 : 0);
+        const QDBusMessage reply = co_await QDBusConnection::sessionBus().asyncCall(call, 2000);
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            qCInfo(lcPlatform).noquote() << "The portal refused a key:" << reply.errorMessage();
+    }
+    m_keys.clear();
+}
+
+void PortalKeyboard::sendChord(Qt::KeyboardModifiers modifiers, Qt::Key key)
+{
+    const quint32 keysym = keysymOf(key);
+    if (m_state != State::Ready || !keysym)
+        return;
+    // Held modifiers would turn Ctrl+C into Ctrl+Alt+C; a release of a key that is not down changes nothing.
+    for (const quint32 modifier : kModifierKeysyms)
+        this->key(modifier, false);
+    QList<quint32> pressed;
+    if (modifiers & Qt::ControlModifier)
+        pressed << kControlL;
+    if (modifiers & Qt::ShiftModifier)
+        pressed << kShiftL;
+    for (const quint32 modifier : std::as_const(pressed))
+        this->key(modifier, true);
+    this->key(keysym, true);
+    this->key(keysym, false);
+    for (auto it = pressed.crbegin(); it != pressed.crend(); ++it)
+        this->key(*it, false);
+}
