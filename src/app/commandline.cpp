@@ -10,6 +10,7 @@
 #include "desktop/singleinstance.h"
 #include "platform/desktopsession.h"
 #include "platform/linux/dbusapplication.h"
+#include "platform/linux/waylandglobals.h"
 
 #include <QApplication>
 #include <QFile>
@@ -121,12 +122,20 @@ int runDesktop(int argc, char **argv, const QStringList &args)
     }
     // The back end follows the session (SCRIVLO_PLATFORM=x11 keeps a Wayland desktop on XWayland); Qt falls back
     // to X11 where its Wayland plugin is missing, and the back end then follows Qt.
+    const DesktopSession::Backend backend = DesktopSession::fromEnvironment();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        const DesktopSession::Backend backend = DesktopSession::fromEnvironment();
         qputenv("QT_QPA_PLATFORM",
                 backend == DesktopSession::Backend::Wayland ? QByteArrayLiteral("wayland;xcb")
                                                             : QByteArrayLiteral("xcb"));
     }
+    // To learn whether it may draw window decorations itself, Qt's Wayland plugin loads the GL stack at the
+    // first window shown (with Mesa, 50 MiB more than the software-drawn panels need). Where the compositor
+    // offers to decorate windows (KWin and the wlroots desktops do), it draws them and Qt's are not needed.
+    using namespace std::chrono_literals;
+    if (backend == DesktopSession::Backend::Wayland
+        && qEnvironmentVariableIsEmpty("QT_WAYLAND_DISABLE_WINDOWDECORATION")
+        && WaylandGlobals::announced(500ms).contains(QStringLiteral("zxdg_decoration_manager_v1")))
+        qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Scrivlo"));
     QApplication::setApplicationVersion(Config::appVersion());
