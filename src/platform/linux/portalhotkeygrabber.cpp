@@ -17,9 +17,7 @@
 
 namespace {
 
-const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString kGlobalShortcuts = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString kSessionToken = QStringLiteral("scrivlo");
 
 // The portal's a(sa{sv}): a shortcut's id and its properties.
@@ -104,7 +102,7 @@ QCoro::Task<> PortalHotKeyGrabber::bindAll()
     // Listened to before the session exists: the first press may come as soon as it does.
     // The whole message is taken: a slot with typed parameters is refused in a process where QtDBus has not
     // yet met those types.
-    if (!bus.connect(kPortalService, kPortalPath, kInterface, QStringLiteral("Activated"), this,
+    if (!bus.connect(kPortalService, kPortalPath, kGlobalShortcuts, QStringLiteral("Activated"), this,
                      SLOT(onActivated(QDBusMessage))))
         qCWarning(lcPlatform) << "Not listening to the portal's shortcuts:" << bus.lastError().message();
 
@@ -120,8 +118,8 @@ QCoro::Task<> PortalHotKeyGrabber::bindAll()
     QVariantMap sessionOptions;
     sessionOptions.insert(QStringLiteral("session_handle_token"), kSessionToken);
     sessionOptions.insert(QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts));
-    const auto created
-        = co_await PortalRequest::call(kInterface, QStringLiteral("CreateSession"), QVariantList(), sessionOptions);
+    const auto created = co_await PortalRequest::call(kGlobalShortcuts, QStringLiteral("CreateSession"), QVariantList(),
+                                                      sessionOptions);
     if (!created) {
         qCWarning(lcPlatform) << "The desktop offers no global shortcuts portal: bind `scrivlo trigger N` in its "
                                  "keyboard settings instead.";
@@ -145,7 +143,7 @@ QCoro::Task<> PortalHotKeyGrabber::bindAll()
     QVariantList bindArguments;
     bindArguments << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(shortcuts) << QString();
     const auto bound
-        = co_await PortalRequest::call(kInterface, QStringLiteral("BindShortcuts"), bindArguments, QVariantMap());
+        = co_await PortalRequest::call(kGlobalShortcuts, QStringLiteral("BindShortcuts"), bindArguments, QVariantMap());
     if (!bound || bound->response != 0) {
         qCWarning(lcPlatform) << "The desktop did not bind Scrivlo's shortcuts";
         setState(bound ? State::Refused : State::Unavailable);

@@ -16,9 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kInterface = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
+const QString kRemoteDesktop = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
 const QString kSessionInterface = QStringLiteral("org.freedesktop.portal.Session");
 constexpr uint kKeyboard = 1; // the device type bit
 constexpr uint kPersistUntilRevoked = 2;
@@ -49,7 +47,7 @@ PortalKeyboard::~PortalKeyboard()
     if (m_session.isEmpty())
         return;
     QDBusConnection::sessionBus().call(
-        QDBusMessage::createMethodCall(kService, m_session, kSessionInterface, QStringLiteral("Close")),
+        QDBusMessage::createMethodCall(kPortalService, m_session, kSessionInterface, QStringLiteral("Close")),
         QDBus::NoBlock);
 }
 
@@ -86,8 +84,8 @@ QCoro::Task<> PortalKeyboard::start()
 {
     setState(State::Starting);
     QDBusMessage ask = QDBusMessage::createMethodCall(
-        kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    ask << kInterface << QStringLiteral("version");
+        kPortalService, kPortalPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    ask << kRemoteDesktop << QStringLiteral("version");
     const QDBusMessage versionReply = co_await QDBusConnection::sessionBus().asyncCall(ask, 2000);
     if (versionReply.type() != QDBusMessage::ReplyMessage) {
         setState(State::Unavailable, QStringLiteral("the desktop offers no RemoteDesktop portal"));
@@ -98,14 +96,14 @@ QCoro::Task<> PortalKeyboard::start()
     QVariantMap sessionOptions;
     sessionOptions.insert(QStringLiteral("session_handle_token"), QStringLiteral("scrivlo_keyboard"));
     const auto created
-        = co_await PortalRequest::call(kInterface, QStringLiteral("CreateSession"), QVariantList(), sessionOptions);
+        = co_await PortalRequest::call(kRemoteDesktop, QStringLiteral("CreateSession"), QVariantList(), sessionOptions);
     if (!created || created->response != 0) {
         setState(created ? State::Refused : State::Unavailable,
                  QStringLiteral("the desktop did not open a RemoteDesktop session"));
         co_return;
     }
     m_session = sessionPath(created->results.value(QStringLiteral("session_handle")));
-    QDBusConnection::sessionBus().connect(kService, m_session, kSessionInterface, QStringLiteral("Closed"), this,
+    QDBusConnection::sessionBus().connect(kPortalService, m_session, kSessionInterface, QStringLiteral("Closed"), this,
                                           SLOT(onClosed()));
 
     // Only the keyboard; remembered until the user revokes it, where the portal can (version 2 and later).
@@ -119,7 +117,7 @@ QCoro::Task<> PortalKeyboard::start()
     QVariantList sessionArgument;
     sessionArgument << QVariant::fromValue(QDBusObjectPath(m_session));
     const auto selected
-        = co_await PortalRequest::call(kInterface, QStringLiteral("SelectDevices"), sessionArgument, devices);
+        = co_await PortalRequest::call(kRemoteDesktop, QStringLiteral("SelectDevices"), sessionArgument, devices);
     if (!selected || selected->response != 0) {
         setState(State::Unavailable, QStringLiteral("the RemoteDesktop portal offers no keyboard"));
         co_return;
@@ -129,7 +127,7 @@ QCoro::Task<> PortalKeyboard::start()
     QVariantList startArguments = sessionArgument;
     startArguments << QString(); // no parent window
     const auto started
-        = co_await PortalRequest::call(kInterface, QStringLiteral("Start"), startArguments, QVariantMap());
+        = co_await PortalRequest::call(kRemoteDesktop, QStringLiteral("Start"), startArguments, QVariantMap());
     if (!started || started->response != 0) {
         setState(State::Refused,
                  started && started->response == 1
@@ -171,8 +169,8 @@ QCoro::Task<> PortalKeyboard::sendKeys()
     const auto done = qScopeGuard([this] { m_sending = false; });
     while (!m_keys.isEmpty() && m_state == State::Ready) {
         const auto [keysym, pressed] = m_keys.takeFirst();
-        QDBusMessage call
-            = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("NotifyKeyboardKeysym"));
+        QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kRemoteDesktop,
+                                                           QStringLiteral("NotifyKeyboardKeysym"));
         call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap() << int(keysym)
              << uint(pressed ? 1 : 0);
         const QDBusMessage reply = co_await QDBusConnection::sessionBus().asyncCall(call, 2000);

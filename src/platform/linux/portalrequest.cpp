@@ -15,8 +15,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 // The user may take their time choosing; past this the request is given up.
 constexpr auto kLongest = 30min;
@@ -26,7 +24,7 @@ constexpr auto kLongest = 30min;
 QCoro::Task<bool> PortalRequest::offers(QString interface)
 {
     QDBusMessage get = QDBusMessage::createMethodCall(
-        kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        kPortalService, kPortalPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << interface << QStringLiteral("version");
     const QDBusMessage reply = co_await QDBusConnection::sessionBus().asyncCall(get, 2000);
     co_return reply.type() == QDBusMessage::ReplyMessage;
@@ -43,23 +41,24 @@ QCoro::Task<std::optional<PortalRequest::Answer>> PortalRequest::call(QString in
     const QString token = QStringLiteral("scrivlo%1").arg(QRandomGenerator::global()->generate());
     QString sender = bus.baseService().mid(1);
     sender.replace(u'.', u'_');
-    const QString path = kPath + QStringLiteral("/request/") + sender + u'/' + token;
+    const QString path = kPortalPath + QStringLiteral("/request/") + sender + u'/' + token;
     PortalRequest request;
-    bus.connect(kService, path, kRequest, QStringLiteral("Response"), &request, SLOT(onResponse(uint, QVariantMap)));
+    bus.connect(kPortalService, path, kRequest, QStringLiteral("Response"), &request,
+                SLOT(onResponse(uint, QVariantMap)));
     options.insert(QStringLiteral("handle_token"), token);
 
-    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, interface, method);
+    QDBusMessage message = QDBusMessage::createMethodCall(kPortalService, kPortalPath, interface, method);
     message.setArguments(arguments << options);
     const QDBusMessage reply = co_await bus.asyncCall(message, 5000);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         qCInfo(lcPlatform).noquote() << "The portal's" << interface << "did not answer:" << reply.errorName();
-        bus.disconnect(kService, path, kRequest, QStringLiteral("Response"), &request,
+        bus.disconnect(kPortalService, path, kRequest, QStringLiteral("Response"), &request,
                        SLOT(onResponse(uint, QVariantMap)));
         co_return std::nullopt;
     }
     const QString handle = reply.arguments().value(0).value<QDBusObjectPath>().path();
     if (handle != path) // an older portal chooses its own path
-        bus.connect(kService, handle, kRequest, QStringLiteral("Response"), &request,
+        bus.connect(kPortalService, handle, kRequest, QStringLiteral("Response"), &request,
                     SLOT(onResponse(uint, QVariantMap)));
     co_await qCoro(&request, &PortalRequest::responded, kLongest);
     co_return request.m_answer;

@@ -6,6 +6,10 @@
 
 #include <optional>
 
+// The desktop portal's bus name and object.
+inline const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+inline const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+
 // One call to an interface of the desktop portal (org.freedesktop.portal.Desktop) that answers later, with
 // a Response signal on a request object: the interactive screenshot and the file chooser.
 class PortalRequest : public QObject
