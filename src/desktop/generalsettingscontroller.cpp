@@ -31,9 +31,11 @@ void GeneralSettingsController::reload()
 QCoro::Task<> GeneralSettingsController::readCapabilities()
 {
     const DesktopSession::Capabilities offered = co_await m_accessibility.capabilities();
-    if (m_offeredKnown && offered == m_offered)
+    const AccessibilitySetup::Typing typing = m_accessibility.typing();
+    if (m_offeredKnown && offered == m_offered && typing == m_typing)
         co_return;
     m_offered = offered;
+    m_typing = typing;
     m_offeredKnown = true;
     Q_EMIT capabilitiesChanged();
 }
@@ -133,13 +135,57 @@ QString GeneralSettingsController::triggerHelp() const
 
 QString GeneralSettingsController::pasteStatus() const
 {
+    using Typing = AccessibilitySetup::Typing;
     if (!waylandSession() || !m_offeredKnown)
         return {};
-    return m_offered.remoteDesktop
-        ? QStringLiteral("Typing into other apps: through your desktop's RemoteDesktop portal, which may ask you "
-                         "once, on the first paste. If it is refused, answers wait in the sidebar.")
-        : QStringLiteral("Typing into other apps: missing. Your desktop offers no RemoteDesktop portal, so Scrivlo "
-                         "can't paste answers for you.");
+    if (!m_offered.remoteDesktop || m_typing == Typing::Unavailable)
+        return QStringLiteral("Typing into other apps: missing. Your desktop offers no RemoteDesktop portal, so "
+                              "Scrivlo can't paste answers for you.");
+    switch (m_typing) {
+    case Typing::Allowed:
+        return QStringLiteral("Typing into other apps: allowed. Scrivlo pastes answers through your desktop's "
+                              "RemoteDesktop portal.");
+    case Typing::Refused:
+        return QStringLiteral("Typing into other apps: refused, so answers wait in the sidebar. Allow Typing… asks "
+                              "your desktop again.");
+    case Typing::Asking:
+        return QStringLiteral("Typing into other apps: waiting for your answer to your desktop's question.");
+    default:
+        return QStringLiteral("Typing into other apps: through your desktop's RemoteDesktop portal, which asks you "
+                              "once, on the first paste or with Allow Typing…. If it is refused, answers wait in "
+                              "the sidebar.");
+    }
+}
+
+bool GeneralSettingsController::typingShown() const
+{
+    return waylandSession() && m_offeredKnown && m_offered.remoteDesktop
+        && m_typing != AccessibilitySetup::Typing::Unavailable;
+}
+
+bool GeneralSettingsController::typingAllowed() const
+{
+    return typingShown() && m_typing == AccessibilitySetup::Typing::Allowed;
+}
+
+bool GeneralSettingsController::canAllowTyping() const
+{
+    return typingShown()
+        && (m_typing == AccessibilitySetup::Typing::NotAsked || m_typing == AccessibilitySetup::Typing::Refused);
+}
+
+void GeneralSettingsController::allowTyping()
+{
+    if (canAllowTyping())
+        Log::detach(askToType(), "Asking the desktop to allow typing", lcDesktop());
+}
+
+QCoro::Task<> GeneralSettingsController::askToType()
+{
+    m_typing = AccessibilitySetup::Typing::Asking;
+    Q_EMIT capabilitiesChanged();
+    m_typing = co_await m_accessibility.allowTyping();
+    Q_EMIT capabilitiesChanged();
 }
 
 bool GeneralSettingsController::canOpenAccessibilitySettings() const

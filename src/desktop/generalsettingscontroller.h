@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/qmlinstance.h"
+#include "platform/accessibilitysetup.h"
 #include "platform/desktopsession.h"
 
 #include <QCoro/QCoroTask>
@@ -8,7 +9,6 @@
 #include <QUrl>
 #include <QtQmlIntegration/qqmlintegration.h>
 
-class AccessibilitySetup;
 class AppSettings;
 class LoginItem;
 
@@ -34,6 +34,9 @@ class GeneralSettingsController : public QObject, public QmlInstance<GeneralSett
     Q_PROPERTY(QString shortcutsStatus READ shortcutsStatus NOTIFY capabilitiesChanged)
     Q_PROPERTY(QString triggerHelp READ triggerHelp NOTIFY capabilitiesChanged)
     Q_PROPERTY(QString pasteStatus READ pasteStatus NOTIFY capabilitiesChanged)
+    Q_PROPERTY(bool typingShown READ typingShown NOTIFY capabilitiesChanged)
+    Q_PROPERTY(bool typingAllowed READ typingAllowed NOTIFY capabilitiesChanged)
+    Q_PROPERTY(bool canAllowTyping READ canAllowTyping NOTIFY capabilitiesChanged)
     Q_PROPERTY(bool canOpenAccessibilitySettings READ canOpenAccessibilitySettings CONSTANT)
     Q_PROPERTY(QUrl accessibilityHelpUrl READ accessibilityHelpUrl CONSTANT)
     Q_PROPERTY(QString version READ version CONSTANT)
@@ -73,6 +76,13 @@ public:
     [[nodiscard]] QString triggerHelp() const;
     // On Wayland: whether the desktop offers the keyboard for pasting (the RemoteDesktop portal); empty on X11.
     [[nodiscard]] QString pasteStatus() const;
+    // The "Typing into other apps" permission: shown on Wayland where the desktop offers it, with "Allow
+    // Typing…" until it is allowed.
+    [[nodiscard]] bool typingShown() const;
+    [[nodiscard]] bool typingAllowed() const;
+    [[nodiscard]] bool canAllowTyping() const;
+    // "Allow Typing…": asks the desktop now rather than at the first paste.
+    Q_INVOKABLE void allowTyping();
     [[nodiscard]] bool canOpenAccessibilitySettings() const;
     [[nodiscard]] static QUrl accessibilityHelpUrl();
     // "Allow…" and "Open Settings…": turns the accessibility bus on and opens the desktop's settings, or
@@ -103,6 +113,7 @@ private:
     [[nodiscard]] int presenceCount() const;
     [[nodiscard]] QCoro::Task<> readBus();
     [[nodiscard]] QCoro::Task<> readCapabilities();
+    [[nodiscard]] QCoro::Task<> askToType();
 
     AppSettings &m_settings;
     LoginItem &m_loginItem;
@@ -111,4 +122,5 @@ private:
     bool m_busOn = false;
     DesktopSession::Capabilities m_offered;
     bool m_offeredKnown = false;
+    AccessibilitySetup::Typing m_typing = AccessibilitySetup::Typing::NotNeeded;
 };

@@ -37,6 +37,14 @@ public:
     // Starts settingsCommand(); false when there is none or it did not start.
     [[nodiscard]] virtual bool openSettings() = 0;
 
+    // Typing into other applications where the desktop must allow it (on Wayland, the RemoteDesktop portal's
+    // keyboard); NotNeeded where Scrivlo types by itself (X11).
+    enum class Typing { NotNeeded, NotAsked, Asking, Allowed, Refused, Unavailable };
+    [[nodiscard]] virtual Typing typing() const = 0;
+    // Asks the desktop now rather than at the first paste (it may ask the user, again after a refusal);
+    // finishes with the answer.
+    [[nodiscard]] virtual QCoro::Task<Typing> allowTyping() = 0;
+
     // The command for a desktop named as in $XDG_CURRENT_DESKTOP (a colon-separated list), or nothing
     // where none is known.
     [[nodiscard]] static std::optional<SettingsCommand> commandFor(const QString &currentDesktop);

@@ -65,6 +65,14 @@ public:
     DesktopSession::Capabilities offered;
     std::optional<SettingsCommand> command;
     int opened = 0;
+    Typing typed = Typing::NotNeeded;
+    QList<Typing> answers; // the desktop's answers to allowTyping(), in turn
+    [[nodiscard]] Typing typing() const override { return typed; }
+    [[nodiscard]] QCoro::Task<Typing> allowTyping() override
+    {
+        typed = answers.takeFirst();
+        co_return typed;
+    }
     [[nodiscard]] bool hasX11() const override { return x11; }
     [[nodiscard]] DesktopSession::Backend backend() const override { return session; }
     [[nodiscard]] QCoro::Task<DesktopSession::Capabilities> capabilities() override { co_return offered; }
@@ -100,6 +108,7 @@ private Q_SLOTS:
     void accessibilityBlock();
     void waylandCapabilities_data();
     void waylandCapabilities();
+    void typingPermission();
 
     void providerChangeStartsAfresh();
     void hostedRunsLeft_data();
@@ -292,6 +301,43 @@ void TestSettingsPanes::waylandCapabilities()
     f.general.reload(); // nothing new: nothing announced
     QTest::qWait(20);
     QCOMPARE(changed.size(), 1);
+}
+
+void TestSettingsPanes::typingPermission()
+{
+    using Typing = AccessibilitySetup::Typing;
+    Fixture f(m_dir->path());
+    f.accessibility.x11 = false;
+    f.accessibility.session = DesktopSession::Backend::Wayland;
+    f.accessibility.offered = {true, true, true};
+    f.accessibility.typed = Typing::NotAsked;
+    f.general.reload();
+    QTRY_VERIFY(f.general.typingShown());
+    QVERIFY(f.general.canAllowTyping());
+    QVERIFY(!f.general.typingAllowed());
+
+    // Refused, then asked again from the pane, then allowed.
+    f.accessibility.answers = {Typing::Refused, Typing::Allowed};
+    f.general.allowTyping();
+    QTRY_VERIFY(f.general.pasteStatus().startsWith("Typing into other apps: refused"));
+    QVERIFY(f.general.canAllowTyping());
+    f.general.allowTyping();
+    QTRY_VERIFY(f.general.typingAllowed());
+    QVERIFY(!f.general.canAllowTyping());
+    QVERIFY(f.general.pasteStatus().startsWith("Typing into other apps: allowed"));
+    f.general.allowTyping(); // nothing left to ask
+    QVERIFY(f.accessibility.answers.isEmpty());
+
+    // A first paste answered meanwhile shows when the pane is shown again.
+    f.accessibility.typed = Typing::Refused;
+    f.general.reload();
+    QTRY_VERIFY(f.general.canAllowTyping());
+
+    // A portal without a keyboard: no permission to ask for.
+    f.accessibility.typed = Typing::Unavailable;
+    f.general.reload();
+    QTRY_VERIFY(!f.general.typingShown());
+    QVERIFY(f.general.pasteStatus().startsWith("Typing into other apps: missing"));
 }
 
 void TestSettingsPanes::providerChangeStartsAfresh()

@@ -1,5 +1,6 @@
 #include "platform/linux/linuxaccessibilitysetup.h"
 
+#include "platform/linux/portalkeyboard.h"
 #include "platform/linux/portalrequest.h"
 
 #include <QCoro/QCoroDBusPendingCall>
@@ -70,4 +71,32 @@ bool LinuxAccessibilitySetup::openSettings()
 {
     const std::optional<SettingsCommand> command = settingsCommand();
     return command && QProcess::startDetached(command->program, command->arguments);
+}
+
+AccessibilitySetup::Typing LinuxAccessibilitySetup::typing() const
+{
+    if (!m_keyboard)
+        return Typing::NotNeeded;
+    switch (m_keyboard->state()) {
+    case PortalKeyboard::State::Idle:
+        return Typing::NotAsked;
+    case PortalKeyboard::State::Starting:
+        return Typing::Asking;
+    case PortalKeyboard::State::Ready:
+        return Typing::Allowed;
+    case PortalKeyboard::State::Refused:
+        return Typing::Refused;
+    case PortalKeyboard::State::Unavailable:
+        break;
+    }
+    return Typing::Unavailable;
+}
+
+QCoro::Task<AccessibilitySetup::Typing> LinuxAccessibilitySetup::allowTyping()
+{
+    if (m_keyboard) {
+        m_keyboard->forgetRefusal();
+        co_await m_keyboard->prepare();
+    }
+    co_return typing();
 }

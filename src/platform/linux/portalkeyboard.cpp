@@ -70,6 +70,12 @@ void PortalKeyboard::setState(State state, const QString &reason)
     Q_EMIT stateChanged(state);
 }
 
+void PortalKeyboard::forgetRefusal()
+{
+    if (m_state == State::Refused)
+        setState(State::Idle);
+}
+
 QCoro::Task<bool> PortalKeyboard::prepare()
 {
     if (m_state == State::Idle)

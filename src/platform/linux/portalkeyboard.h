@@ -41,6 +41,8 @@ public:
     [[nodiscard]] Qt::KeyboardModifiers held() const override { return {}; }
 
     [[nodiscard]] State state() const { return m_state; }
+    // The user asks for typing again (in the settings): after a refusal, the next chord asks the desktop again.
+    void forgetRefusal();
     // Whether chords can still work: everything but Refused and Unavailable.
     [[nodiscard]] bool usable() const { return m_state != State::Refused && m_state != State::Unavailable; }
     // Why chords do not work, for the debug command and the settings; empty while they may.

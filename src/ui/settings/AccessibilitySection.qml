@@ -10,13 +10,22 @@ SettingsSection {
 
     title: "Permissions"
 
-    RowLayout {
+    // A permission: "Allowed" once it is, else the button that asks for it.
+    component PermissionRow: RowLayout {
+        id: row
+
+        property string label
+        property bool allowed
+        property string action
+
+        signal allow()
+
         Label {
-            text: "Accessibility"
+            text: row.label
             Layout.fillWidth: true
         }
         RowLayout {
-            visible: AppModel.accessibilityOk
+            visible: row.allowed
             spacing: 4
             Symbol {
                 name: "checkmark.circle.fill"
@@ -28,10 +37,17 @@ SettingsSection {
             }
         }
         SoftButton {
-            visible: !AppModel.accessibilityOk
-            text: "Allow…"
-            onClicked: GeneralSettingsController.openAccessibilitySettings()
+            visible: !row.allowed && row.action !== ""
+            text: row.action
+            onClicked: row.allow()
         }
+    }
+
+    PermissionRow {
+        label: "Accessibility"
+        allowed: AppModel.accessibilityOk
+        action: "Allow…"
+        onAllow: GeneralSettingsController.openAccessibilitySettings()
     }
     Caption {
         text: "Needed to read the text you select and paste the result back. Your text is only sent to the AI model you choose."
@@ -41,6 +57,13 @@ SettingsSection {
     }
     Caption {
         text: GeneralSettingsController.busStatus
+    }
+    PermissionRow {
+        visible: GeneralSettingsController.typingShown
+        label: "Typing into other apps"
+        allowed: GeneralSettingsController.typingAllowed
+        action: GeneralSettingsController.canAllowTyping ? "Allow Typing…" : ""
+        onAllow: GeneralSettingsController.allowTyping()
     }
     Caption {
         visible: text !== ""
