@@ -29,6 +29,7 @@ private Q_SLOTS:
     void portalTakesTheTenShortcuts();
     void activationReachesTheAgent();
     void debugSelectionNamesTheBackend();
+    void copyFallbackPutsTheClipboardBack();
 };
 
 using namespace TestSupport;
@@ -122,6 +123,16 @@ bool wlCopy(const QString &text)
     return copy.waitForFinished(5000) && copy.exitCode() == 0;
 }
 
+// `scrivlo debug selection`'s report, once it names an active window; empty before.
+QByteArray debugSelection()
+{
+    QProcess debug;
+    debug.start(QStringLiteral(SCRIVLO_BINARY), {QStringLiteral("debug"), QStringLiteral("selection")});
+    if (!debug.waitForFinished(20000) || debug.exitCode() != 0)
+        return {};
+    return debug.readAllStandardOutput();
+}
+
 int combined(Qt::Key key)
 {
     return QKeyCombination(Qt::ControlModifier | Qt::AltModifier, key).toCombined();
@@ -187,46 +198,67 @@ void TestWayland::activationReachesTheAgent()
     QVERIFY(press(QStringLiteral("hotkey-100")));
     QTRY_COMPARE(AgentProcess::status()["sidebarVisible"].toBool(), visible);
 
+    // A native Wayland editor with a selection becomes the active application, and the clipboard holds the user's
+    // own text (served by wl-copy, a client of its own): the same shortcut runs the second prompt on the editor's
+    // selection, read through accessibility, pastes the answer over it through the portal's keyboard and the
+    // compositor's data control, and puts the clipboard back. With the sidebar hidden the run shows the heads-up
+    // message, a window of its own, which must not take the paste; with it shown, the result card.
+    for (const bool sidebarShown : {false, true}) {
+        const QByteArray round = sidebarShown ? "with the sidebar shown" : "with the sidebar hidden";
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return AgentProcess::status()["sidebarVisible"].toBool() == sidebarShown
+                             || (press(QStringLiteral("hotkey-100"))
+                                 && QTest::qWaitFor(
+                                     [&] { return AgentProcess::status()["sidebarVisible"].toBool() == sidebarShown; },
+                                     1000));
+                     },
+                     10000),
+                 round.constData());
+        const QString clipboard = QStringLiteral("the user's clipboard ") + QString::fromLatin1(round);
+        QVERIFY(wlCopy(clipboard));
+        QTRY_COMPARE(clipboardText(), clipboard);
+        const QStringList typesBefore = clipboardTypes();
+        const qsizetype runsBefore = model.requests("/v1/chat/completions").size();
+        QProcess editor;
+        startEditor(editor, QStringLiteral("teh Wayland words"));
+        const auto stop = qScopeGuard([&editor] {
+            editor.terminate();
+            editor.waitForFinished(5000);
+        });
+        // The heads-up message's first showing (a new window, which the compositor would give the keyboard) comes
+        // with this run: the press waits until the accessibility bus says the editor is active, and is repeated only
+        // when the agent had not heard it yet.
+        QVERIFY(QTest::qWaitFor([] { return debugSelection().startsWith("Back end"); }, 20000));
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return press(PortalHotKeyGrabber::shortcutId(2))
+                             && QTest::qWaitFor(
+                                    [&] { return model.requests("/v1/chat/completions").size() > runsBefore; }, 2000);
+                     },
+                     20000),
+                 qPrintable(round + ": " + AgentProcess::status()["notice"].toString()));
+        QVERIFY(model.requests("/v1/chat/completions").last().body.contains("teh Wayland words"));
+        QTRY_COMPARE_WITH_TIMEOUT(editorText(editor), QStringLiteral("Polished."), 10000);
+        // The run ends once the clipboard is back.
+        QTRY_COMPARE_WITH_TIMEOUT(AgentProcess::status()["outcome"].toObject()["output"].toString(),
+                                  QStringLiteral("Polished."), 5000);
+        const QJsonObject outcome = AgentProcess::status()["outcome"].toObject();
+        QVERIFY2(outcome["replaced"].toBool(), QJsonDocument(outcome).toJson().constData());
+        QVERIFY(outcome["fromSelection"].toBool());
+        QCOMPARE(AgentProcess::status()["notice"].toString(), QString());
+        QCOMPARE(model.requests("/v1/chat/completions").size(), runsBefore + 1);
+        // Put back after the paste: the same text in the same types, now served by the agent.
+        QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), clipboard, 5000);
+        QCOMPARE(clipboardTypes(), typesBefore);
+    }
+
     // A prompt's shortcut starts that prompt's run: past the permission (the selection is read through
     // accessibility on Wayland), to the selection, of which there is none with no application open.
     QVERIFY(press(PortalHotKeyGrabber::shortcutId(2)));
     QTRY_COMPARE(AgentProcess::status()["notice"].toString(),
                  QStringLiteral("Select some text in any app first, then pick a prompt."));
-    QVERIFY(model.requests("/v1/chat/completions").isEmpty());
-
-    // A native Wayland editor with a selection becomes the active application, and the clipboard holds the user's
-    // own text (served by wl-copy, a client of its own): the same shortcut runs the second prompt on the editor's
-    // selection, read through accessibility, pastes the answer over it through the portal's keyboard and the
-    // compositor's data control, and puts the clipboard back.
-    QVERIFY(wlCopy(QStringLiteral("the user's clipboard")));
-    QTRY_COMPARE(clipboardText(), QStringLiteral("the user's clipboard"));
-    const QStringList typesBefore = clipboardTypes();
-    QProcess editor;
-    startEditor(editor, QStringLiteral("teh Wayland words"));
-    const auto stop = qScopeGuard([&editor] {
-        editor.terminate();
-        editor.waitForFinished(5000);
-    });
-    // Pressed again until the agent has heard from the accessibility bus that the editor is active.
-    QVERIFY2(QTest::qWaitFor(
-                 [&] {
-                     return press(PortalHotKeyGrabber::shortcutId(2))
-                         && QTest::qWaitFor([&] { return !model.requests("/v1/chat/completions").isEmpty(); }, 2000);
-                 },
-                 20000),
-             qPrintable(AgentProcess::status()["notice"].toString()));
-    QVERIFY(model.requests("/v1/chat/completions").first().body.contains("teh Wayland words"));
-    QTRY_COMPARE_WITH_TIMEOUT(AgentProcess::status()["outcome"].toObject()["output"].toString(),
-                              QStringLiteral("Polished."), 10000);
-    const QJsonObject outcome = AgentProcess::status()["outcome"].toObject();
-    QVERIFY2(outcome["replaced"].toBool(), QJsonDocument(outcome).toJson().constData());
-    QVERIFY(outcome["fromSelection"].toBool());
-    QCOMPARE(AgentProcess::status()["notice"].toString(), QString());
-    QCOMPARE(model.requests("/v1/chat/completions").size(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(editorText(editor), QStringLiteral("Polished."), 10000);
-    // Put back after the paste: the same text in the same types, now served by the agent.
-    QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), QStringLiteral("the user's clipboard"), 5000);
-    QCOMPARE(clipboardTypes(), typesBefore);
+    QCOMPARE(model.requests("/v1/chat/completions").size(), 2);
 }
 
 void TestWayland::debugSelectionNamesTheBackend()
@@ -259,6 +291,48 @@ void TestWayland::debugSelectionNamesTheBackend()
     // The active window, from the accessibility bus, and its selection read there.
     QCOMPARE(lines.value(5), QStringLiteral("Window: qteditor (pid %1)").arg(editor.processId()));
     QCOMPARE(lines.value(6), QStringLiteral("Accessibility: selected text \"Wayland words\" (13 characters)"));
+}
+
+void TestWayland::copyFallbackPutsTheClipboardBack()
+{
+    QVERIFY(wlCopy(QStringLiteral("the user's clipboard")));
+    QTRY_COMPARE(clipboardText(), QStringLiteral("the user's clipboard"));
+    const QStringList typesBefore = clipboardTypes();
+    QProcess editor;
+    startEditor(editor, QStringLiteral("Copied words"));
+    const auto stop = qScopeGuard([&editor] {
+        editor.terminate();
+        editor.waitForFinished(5000);
+    });
+    QVERIFY(QTest::qWaitFor(
+        [] {
+            QProcess debug;
+            debug.start(QStringLiteral(SCRIVLO_BINARY), {QStringLiteral("debug"), QStringLiteral("selection")});
+            return debug.waitForFinished(20000) && debug.exitCode() == 0;
+        },
+        20000));
+
+    // The copy chord through the portal's keyboard, the copy read and the clipboard put back through data control;
+    // the command then serves the user's clipboard until another program takes it, as it would on X11.
+    QProcess debug;
+    debug.start(QStringLiteral(SCRIVLO_BINARY),
+                {QStringLiteral("debug"), QStringLiteral("selection"), QStringLiteral("--copy")});
+    QByteArray output;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     output += debug.readAllStandardOutput();
+                     return output.contains("Keeping your clipboard") || debug.state() == QProcess::NotRunning;
+                 },
+                 20000),
+             output.constData());
+    output += debug.readAllStandardOutput();
+    QVERIFY2(output.contains("Copy fallback: \"Copied words\" (12 characters) (the clipboard was put back)\n"),
+             output.constData());
+    QCOMPARE(clipboardText(), QStringLiteral("the user's clipboard"));
+    QCOMPARE(clipboardTypes(), typesBefore);
+    QVERIFY(wlCopy(QStringLiteral("a later copy")));
+    QVERIFY(debug.waitForFinished(5000));
+    QCOMPARE(debug.exitCode(), 0);
 }
 
 QTEST_MAIN(TestWayland)
