@@ -3,6 +3,7 @@
 #include "loopbackserver.h"
 #include "platform/linux/linuxplatform.h"
 #include "platform/linux/portalhotkeygrabber.h"
+#include "platform/linux/waylanddatacontrol.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -13,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyCombination>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -27,6 +29,8 @@ class TestWayland : public QObject
 private Q_SLOTS:
     void initTestCase();
     void portalTakesTheTenShortcuts();
+    void dataControlReadsAndSetsSelections_data();
+    void dataControlReadsAndSetsSelections();
     void activationReachesTheAgent();
     void debugSelectionNamesTheBackend();
     void copyFallbackPutsTheClipboardBack();
@@ -177,6 +181,76 @@ void TestWayland::portalTakesTheTenShortcuts()
     QTRY_COMPARE(toggles, 1);
     QVERIFY(press(QStringLiteral("hotkey-9")));
     QTRY_COMPARE(runs, (QList<int>{2, 8}));
+}
+
+void TestWayland::dataControlReadsAndSetsSelections_data()
+{
+    QTest::addColumn<bool>("primary");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QByteArray>("theirs");
+    QTest::addColumn<QByteArray>("ours");
+    QTest::newRow("clipboard, text") << false << "text/plain;charset=utf-8" << QByteArray("Grüße from wl-copy")
+                                     << QByteArray("Scrivlo's answer");
+    // Far more than a pipe holds: both ways wait on the pipe again and again.
+    QByteArray large(3 * 1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator generator(23);
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char(generator.bounded(256));
+    QTest::newRow("clipboard, 3 MiB image") << false << "image/png" << large << large.sliced(1024);
+    QTest::newRow("primary, text") << true << "text/plain" << QByteArray("highlighted") << QByteArray("set back");
+}
+
+// The data-control client against wl-clipboard's own, a client of its own on the same seat: what one puts on a
+// selection, the other reads byte for byte, with no window and no keyboard focus on either side.
+void TestWayland::dataControlReadsAndSetsSelections()
+{
+    QFETCH(bool, primary);
+    QFETCH(QString, type);
+    QFETCH(QByteArray, theirs);
+    QFETCH(QByteArray, ours);
+    using Selection = WaylandDataControl::Selection;
+    const Selection which = primary ? Selection::Primary : Selection::Clipboard;
+    WaylandDataControl control;
+    QVERIFY(QCoro::waitFor(control.ready()));
+    if (primary && !control.hasPrimary()) {
+        // KWin 5.27 announces the protocol's second version but never the primary selection (wl-paste --primary
+        // says the same): nothing is read or set there.
+        QCOMPARE(QCoro::waitFor(control.readText(which, std::chrono::seconds(1))), std::nullopt);
+        QSKIP("this compositor offers no primary selection through data control");
+    }
+    const quint64 before = control.changeCount(which);
+
+    QProcess copy;
+    QStringList copyArguments{QStringLiteral("--type"), type};
+    if (primary)
+        copyArguments << QStringLiteral("--primary");
+    copy.start(QStringLiteral("wl-copy"), copyArguments);
+    copy.write(theirs);
+    copy.closeWriteChannel();
+    QVERIFY(copy.waitForFinished(10000));
+    QTRY_VERIFY(control.changeCount(which) > before);
+    QTRY_VERIFY(control.formats(which).contains(type));
+    QCOMPARE(QCoro::waitFor(control.read(which, type, std::chrono::seconds(10))), std::optional<QByteArray>(theirs));
+    QCOMPARE(QCoro::waitFor(control.read(which, QStringLiteral("application/x-not-offered"), std::chrono::seconds(1))),
+             std::nullopt);
+
+    ClipboardSnapshot content;
+    content.formats.append({type, ours});
+    QCoro::waitFor(control.set(which, content));
+    QCOMPARE(control.formats(which), QStringList{type});
+    QCOMPARE(control.fetches(which), 0);
+    QProcess paste;
+    QStringList pasteArguments{QStringLiteral("--no-newline"), QStringLiteral("--type"), type};
+    if (primary)
+        pasteArguments << QStringLiteral("--primary");
+    paste.start(QStringLiteral("wl-paste"), pasteArguments);
+    // wl-paste waits for the data: the event loop must run meanwhile to hand it over.
+    QTRY_COMPARE_WITH_TIMEOUT(paste.state(), QProcess::NotRunning, 10000);
+    QCOMPARE(paste.readAllStandardOutput(), ours);
+    QCOMPARE(control.fetches(which), 1);
+    // Cleared: nothing offered any more.
+    QCoro::waitFor(control.set(which, ClipboardSnapshot()));
+    QCOMPARE(control.formats(which), QStringList());
 }
 
 void TestWayland::activationReachesTheAgent()

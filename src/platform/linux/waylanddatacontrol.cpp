@@ -212,7 +212,10 @@ QCoro::Task<bool> WaylandDataControl::ready()
 
 bool WaylandDataControl::hasPrimary() const
 {
-    return m_device && m_managerVersion >= ZWLR_DATA_CONTROL_DEVICE_V1_PRIMARY_SELECTION_SINCE_VERSION;
+    // A compositor that serves the primary selection says what it holds as soon as the device exists; one that
+    // announces the protocol's second version without it (KWin 5.27) never does.
+    return m_device && m_managerVersion >= ZWLR_DATA_CONTROL_DEVICE_V1_PRIMARY_SELECTION_SINCE_VERSION
+        && m_primaryAnnounced;
 }
 
 QStringList WaylandDataControl::formats(Selection which) const
@@ -393,6 +396,8 @@ void WaylandDataControl::forget(zwlr_data_control_offer_v1 *offer)
 
 void WaylandDataControl::onSelection(Selection which, zwlr_data_control_offer_v1 *offer)
 {
+    if (which == Selection::Primary)
+        m_primaryAnnounced = true;
     zwlr_data_control_offer_v1 *previous = m_current[index(which)];
     m_current[index(which)] = offer;
     forget(previous);
