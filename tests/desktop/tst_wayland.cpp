@@ -90,14 +90,19 @@ void startEditor(QProcess &editor, const QString &text)
     QVERIFY(editor.waitForStarted());
 }
 
-// The whole text of the editor, as the accessibility bus shows it.
-QString editorText(const QProcess &editor)
+// What the accessibility bus shows of the editor (a11ydriver.py's `text` and `active` steps).
+QString askEditor(const QProcess &editor, const QString &step)
 {
     QProcess driver;
     driver.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(A11Y_DRIVER), QString::number(editor.processId()), QStringLiteral("text")});
+                 {QStringLiteral(A11Y_DRIVER), QString::number(editor.processId()), step});
     driver.waitForFinished(15000);
     return QString::fromUtf8(driver.readAllStandardOutput());
+}
+
+QString editorText(const QProcess &editor)
+{
+    return askEditor(editor, QStringLiteral("text"));
 }
 
 // The clipboard as another Wayland client sees it, through wl-clipboard's own data-control client.
@@ -325,6 +330,8 @@ void TestWayland::activationReachesTheAgent()
         // Put back after the paste: the same text in the same types, now served by the agent.
         QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), clipboard, 5000);
         QCOMPARE(clipboardTypes(), typesBefore);
+        // And the editor keeps the keyboard for what the user types next: no heads-up message took it.
+        QCOMPARE(askEditor(editor, QStringLiteral("active")), QStringLiteral("1"));
     }
 
     // A prompt's shortcut starts that prompt's run: past the permission (the selection is read through
