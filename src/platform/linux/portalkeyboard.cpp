@@ -9,6 +9,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QScopeGuard>
 
@@ -156,28 +157,33 @@ void PortalKeyboard::onClosed()
     setState(State::Idle);
 }
 
-void PortalKeyboard::key(quint32 keysym, bool pressed)
+void PortalKeyboard::send(QList<Key> keys)
 {
-    m_keys.append({keysym, pressed});
+    m_keys.append(std::move(keys));
     if (!m_sending)
         Log::detach(sendKeys(), "Sending keys through the portal", lcPlatform());
 }
 
 QCoro::Task<> PortalKeyboard::sendKeys()
 {
-    // The portal handles each call on a thread of its own: a key is sent once the one before it was taken, or a
-    // press could overtake its modifier.
+    // The portal handles each call on a thread of its own: the keys of a group go at once (their order does not
+    // matter), a group once the one before it was taken, or a press could overtake its modifier.
     m_sending = true;
     const auto done = qScopeGuard([this] { m_sending = false; });
     while (!m_keys.isEmpty() && m_state == State::Ready) {
-        const auto [keysym, pressed] = m_keys.takeFirst();
-        QDBusMessage call
-            = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("NotifyKeyboardKeysym"));
-        call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap() << int(keysym)
-             << uint(pressed ? 1 : 0);
-        const QDBusMessage reply = co_await QDBusConnection::sessionBus().asyncCall(call, 2000);
-        if (reply.type() != QDBusMessage::ReplyMessage)
-            qCInfo(lcPlatform).noquote() << "The portal refused a key:" << reply.errorMessage();
+        QList<QDBusPendingCall> calls;
+        for (const auto &[keysym, pressed] : m_keys.takeFirst()) {
+            QDBusMessage call
+                = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("NotifyKeyboardKeysym"));
+            call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap() << int(keysym)
+                 << uint(pressed ? 1 : 0);
+            calls.append(QDBusConnection::sessionBus().asyncCall(call, 2000));
+        }
+        for (QDBusPendingCall &call : calls) {
+            const QDBusMessage reply = co_await call;
+            if (reply.type() != QDBusMessage::ReplyMessage)
+                qCInfo(lcPlatform).noquote() << "The portal refused a key:" << reply.errorMessage();
+        }
     }
     m_keys.clear();
 }
@@ -188,17 +194,19 @@ void PortalKeyboard::sendChord(Qt::KeyboardModifiers modifiers, Qt::Key key)
     if (m_state != State::Ready || !keysym)
         return;
     // Held modifiers would turn Ctrl+C into Ctrl+Alt+C; a release of a key that is not down changes nothing.
+    QList<Key> releases;
     for (const quint32 modifier : kModifierKeysyms)
-        this->key(modifier, false);
+        releases.append({modifier, false});
+    send(releases);
     QList<quint32> pressed;
     if (modifiers & Qt::ControlModifier)
         pressed << kControlL;
     if (modifiers & Qt::ShiftModifier)
         pressed << kShiftL;
     for (const quint32 modifier : std::as_const(pressed))
-        this->key(modifier, true);
-    this->key(keysym, true);
-    this->key(keysym, false);
+        send({{modifier, true}});
+    send({{keysym, true}});
+    send({{keysym, false}});
     for (auto it = pressed.crbegin(); it != pressed.crend(); ++it)
-        this->key(*it, false);
+        send({{*it, false}});
 }
