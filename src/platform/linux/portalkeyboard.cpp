@@ -11,7 +11,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
-#include <QScopeGuard>
+#include <QPointer>
 
 using namespace std::chrono_literals;
 
@@ -75,8 +75,11 @@ void PortalKeyboard::setState(State state, const QString &reason)
 
 QCoro::Task<bool> PortalKeyboard::prepare()
 {
+    const QPointer<PortalKeyboard> alive(this);
     if (m_state == State::Idle)
         co_await start();
+    if (!alive)
+        co_return false;
     // Another chord started the session: its answer is this one's too.
     if (m_state == State::Starting)
         co_await qCoro(this, &PortalKeyboard::stateChanged, kConsentWait);
@@ -85,11 +88,15 @@ QCoro::Task<bool> PortalKeyboard::prepare()
 
 QCoro::Task<> PortalKeyboard::start()
 {
+    // The portal's answers may come after this object is gone (at exit): each is checked for it first.
+    const QPointer<PortalKeyboard> alive(this);
     setState(State::Starting);
     QDBusMessage ask = QDBusMessage::createMethodCall(
         kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     ask << kInterface << QStringLiteral("version");
     const QDBusMessage versionReply = co_await QDBusConnection::sessionBus().asyncCall(ask, 2000);
+    if (!alive)
+        co_return;
     if (versionReply.type() != QDBusMessage::ReplyMessage) {
         setState(State::Unavailable, QStringLiteral("the desktop offers no RemoteDesktop portal"));
         co_return;
@@ -100,6 +107,8 @@ QCoro::Task<> PortalKeyboard::start()
     sessionOptions.insert(QStringLiteral("session_handle_token"), QStringLiteral("scrivlo_keyboard"));
     const auto created
         = co_await PortalRequest::call(kInterface, QStringLiteral("CreateSession"), QVariantList(), sessionOptions);
+    if (!alive)
+        co_return;
     if (!created || created->response != 0) {
         setState(created ? State::Refused : State::Unavailable,
                  QStringLiteral("the desktop did not open a RemoteDesktop session"));
@@ -121,6 +130,8 @@ QCoro::Task<> PortalKeyboard::start()
     sessionArgument << QVariant::fromValue(QDBusObjectPath(m_session));
     const auto selected
         = co_await PortalRequest::call(kInterface, QStringLiteral("SelectDevices"), sessionArgument, devices);
+    if (!alive)
+        co_return;
     if (!selected || selected->response != 0) {
         setState(State::Unavailable, QStringLiteral("the RemoteDesktop portal offers no keyboard"));
         co_return;
@@ -131,6 +142,8 @@ QCoro::Task<> PortalKeyboard::start()
     startArguments << QString(); // no parent window
     const auto started
         = co_await PortalRequest::call(kInterface, QStringLiteral("Start"), startArguments, QVariantMap());
+    if (!alive)
+        co_return;
     if (!started || started->response != 0) {
         setState(State::Refused,
                  started && started->response == 1
@@ -168,8 +181,8 @@ QCoro::Task<> PortalKeyboard::sendKeys()
 {
     // The portal handles each call on a thread of its own: the keys of a group go at once (their order does not
     // matter), a group once the one before it was taken, or a press could overtake its modifier.
+    const QPointer<PortalKeyboard> alive(this); // the replies may come after this object is gone (at exit)
     m_sending = true;
-    const auto done = qScopeGuard([this] { m_sending = false; });
     while (!m_keys.isEmpty() && m_state == State::Ready) {
         QList<QDBusPendingCall> calls;
         for (const auto &[keysym, pressed] : m_keys.takeFirst()) {
@@ -181,11 +194,14 @@ QCoro::Task<> PortalKeyboard::sendKeys()
         }
         for (QDBusPendingCall &call : calls) {
             const QDBusMessage reply = co_await call;
+            if (!alive)
+                co_return;
             if (reply.type() != QDBusMessage::ReplyMessage)
                 qCInfo(lcPlatform).noquote() << "The portal refused a key:" << reply.errorMessage();
         }
     }
     m_keys.clear();
+    m_sending = false;
 }
 
 void PortalKeyboard::sendChord(Qt::KeyboardModifiers modifiers, Qt::Key key)

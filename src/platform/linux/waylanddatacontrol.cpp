@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QDeadlineTimer>
+#include <QPointer>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -256,8 +257,9 @@ QCoro::Task<std::optional<QByteArray>> WaylandDataControl::read(Selection which,
 QCoro::Task<std::optional<QString>> WaylandDataControl::readText(Selection which, std::chrono::milliseconds timeout)
 {
     const QStringList offered = formats(which);
+    const QPointer<WaylandDataControl> alive(this); // a slow owner may answer after Scrivlo began to exit
     for (const QString &format : textFormats()) {
-        if (!offered.contains(format))
+        if (!offered.contains(format) || !alive)
             continue;
         const std::optional<QByteArray> bytes = co_await read(which, format, timeout);
         if (bytes)
