@@ -105,8 +105,9 @@ QCoro::Task<> PortalKeyboard::start()
 
     QVariantMap sessionOptions;
     sessionOptions.insert(QStringLiteral("session_handle_token"), QStringLiteral("scrivlo_keyboard"));
-    const auto created
-        = co_await PortalRequest::call(kInterface, QStringLiteral("CreateSession"), QVariantList(), sessionOptions);
+    // Each call made before it is awaited: GCC 12 destroys the arguments of a coroutine called inside co_await twice.
+    auto creating = PortalRequest::call(kInterface, QStringLiteral("CreateSession"), QVariantList(), sessionOptions);
+    const auto created = co_await creating;
     if (!alive)
         co_return;
     if (!created || created->response != 0) {
@@ -128,8 +129,8 @@ QCoro::Task<> PortalKeyboard::start()
     }
     QVariantList sessionArgument;
     sessionArgument << QVariant::fromValue(QDBusObjectPath(m_session));
-    const auto selected
-        = co_await PortalRequest::call(kInterface, QStringLiteral("SelectDevices"), sessionArgument, devices);
+    auto selecting = PortalRequest::call(kInterface, QStringLiteral("SelectDevices"), sessionArgument, devices);
+    const auto selected = co_await selecting;
     if (!alive)
         co_return;
     if (!selected || selected->response != 0) {
@@ -140,8 +141,8 @@ QCoro::Task<> PortalKeyboard::start()
     // Here the desktop may ask the user.
     QVariantList startArguments = sessionArgument;
     startArguments << QString(); // no parent window
-    const auto started
-        = co_await PortalRequest::call(kInterface, QStringLiteral("Start"), startArguments, QVariantMap());
+    auto starting = PortalRequest::call(kInterface, QStringLiteral("Start"), startArguments, QVariantMap());
+    const auto started = co_await starting;
     if (!alive)
         co_return;
     if (!started || started->response != 0) {

@@ -261,7 +261,9 @@ QCoro::Task<std::optional<QString>> WaylandDataControl::readText(Selection which
     for (const QString &format : textFormats()) {
         if (!offered.contains(format) || !alive)
             continue;
-        const std::optional<QByteArray> bytes = co_await read(which, format, timeout);
+        // Made before it is awaited: GCC 12 destroys the arguments of a coroutine called inside co_await twice.
+        QCoro::Task<std::optional<QByteArray>> reading = read(which, format, timeout);
+        const std::optional<QByteArray> bytes = co_await reading;
         if (bytes)
             co_return QString::fromUtf8(*bytes);
     }
