@@ -139,7 +139,7 @@ QCoro::Task<> AppModel::run(Prompt prompt, bool fromHotkey, std::optional<QStrin
         if (quiet && replaced) {
             m_parts.presenter.showHud(
                 {QStringLiteral("Done · ~") + TimeSaved::format(result.secondsSaved) + QStringLiteral(" saved"),
-                 kDoneSymbol, false, kShortHud});
+                 kDoneSymbol, false, kShortHud, true});
         } else if (quiet) {
             // Not in place: the result card shows it.
             if (pasteFailed)

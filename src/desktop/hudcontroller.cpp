@@ -1,6 +1,7 @@
 #include "desktop/hudcontroller.h"
 
 #include "desktop/textbridge.h"
+#include "platform/desktopsession.h"
 #include "platform/screens.h"
 
 #include <QPropertyAnimation>
@@ -45,6 +46,15 @@ void HudController::show(const HudMessage &message)
         m_fade->stop();
     m_message = message;
     Q_EMIT messageChanged();
+    // A Wayland compositor gives a newly shown window the keyboard (no protocol Scrivlo uses yet lets it decline):
+    // the paste chord that ends a run would go to it, and so would what the user types next, until it hides.
+    // Progress and mere confirmations are not shown there, and a message still up goes at once, so that the
+    // keyboard returns to the user's window; problems are still shown.
+    if ((message.spinning || message.confirmsOnly) && DesktopSession::running() == DesktopSession::Backend::Wayland) {
+        if (m_panel)
+            m_panel->hide();
+        return;
+    }
     if (!m_panel)
         m_panel = m_makePanel(this);
     if (!m_panel)

@@ -12,6 +12,7 @@ struct HudMessage
     QString symbol; // a symbol name such as "checkmark.circle.fill"
     bool spinning = false;
     std::optional<double> autoHide;
+    bool confirmsOnly = false; // says only what the user sees happen (the answer in place), nothing they must read
     friend bool operator==(const HudMessage &, const HudMessage &) = default;
 };
 

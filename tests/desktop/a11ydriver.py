@@ -13,6 +13,7 @@ Steps, run in order; each waits up to 10 s for its control to show:
     top:NAME            scroll the pane that holds NAME back to its top
     checked:NAME=0|1    wait until the checkable control NAME is (not) checked
     text                print the whole text of the program's first editable text (for editors without a name)
+    active              print 1 when the program's first window is the active one, else 0
 The exit status is 0 when every step was done, 1 otherwise (with the step on standard error).
 """
 import subprocess
@@ -212,6 +213,13 @@ def run(pid, step):
             return False
         text = node.queryText()
         print(text.getText(0, text.characterCount), end="")
+        return True
+    if kind == "active":
+        app = application(pid)
+        window = app.getChildAtIndex(0) if app is not None and app.childCount else None
+        if window is None:
+            return False
+        print(1 if has(window, pyatspi.STATE_ACTIVE) else 0, end="")
         return True
     print(f"unknown step: {step}", file=sys.stderr)
     return False

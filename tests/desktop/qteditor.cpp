@@ -2,7 +2,7 @@
 // field holding it; with --rich a rich-text field where an image stands inside the text, as links and blocks
 // do in browsers' rich-text fields (accessibility shows U+FFFC there; a copy gives the image's name); with
 // --ignore-paste a plain-text editor that ignores the paste key; with --selected a plain-text editor with all its
-// text selected (for desktops where a test cannot type or drag).
+// text selected (for desktops where a test cannot type or drag), which with QT_EDITOR_REPORT set prints each new text.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -11,6 +11,8 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextImageFormat>
+
+#include <cstdio>
 
 namespace {
 
@@ -92,6 +94,12 @@ int main(int argc, char **argv)
     } else if (mode == u"--selected") {
         auto *editor = new QPlainTextEdit(text);
         editor->selectAll();
+        // For timings: each new text on a line of its own, as soon as it changes.
+        if (qEnvironmentVariableIsSet("QT_EDITOR_REPORT"))
+            QObject::connect(editor, &QPlainTextEdit::textChanged, editor, [editor] {
+                std::printf("%s\n", qPrintable(editor->toPlainText().replace(u'\n', u' ')));
+                std::fflush(stdout);
+            });
         window.reset(editor);
     } else {
         window.reset(new QPlainTextEdit(text));

@@ -3,6 +3,7 @@
 #include "loopbackserver.h"
 #include "platform/linux/linuxplatform.h"
 #include "platform/linux/portalhotkeygrabber.h"
+#include "platform/linux/waylanddatacontrol.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -13,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyCombination>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -27,8 +29,11 @@ class TestWayland : public QObject
 private Q_SLOTS:
     void initTestCase();
     void portalTakesTheTenShortcuts();
+    void dataControlReadsAndSetsSelections_data();
+    void dataControlReadsAndSetsSelections();
     void activationReachesTheAgent();
     void debugSelectionNamesTheBackend();
+    void copyFallbackPutsTheClipboardBack();
 };
 
 using namespace TestSupport;
@@ -85,14 +90,19 @@ void startEditor(QProcess &editor, const QString &text)
     QVERIFY(editor.waitForStarted());
 }
 
-// The whole text of the editor, as the accessibility bus shows it.
-QString editorText(const QProcess &editor)
+// What the accessibility bus shows of the editor (a11ydriver.py's `text` and `active` steps).
+QString askEditor(const QProcess &editor, const QString &step)
 {
     QProcess driver;
     driver.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(A11Y_DRIVER), QString::number(editor.processId()), QStringLiteral("text")});
+                 {QStringLiteral(A11Y_DRIVER), QString::number(editor.processId()), step});
     driver.waitForFinished(15000);
     return QString::fromUtf8(driver.readAllStandardOutput());
+}
+
+QString editorText(const QProcess &editor)
+{
+    return askEditor(editor, QStringLiteral("text"));
 }
 
 // The clipboard as another Wayland client sees it, through wl-clipboard's own data-control client.
@@ -120,6 +130,16 @@ bool wlCopy(const QString &text)
     QProcess copy;
     copy.start(QStringLiteral("wl-copy"), {text});
     return copy.waitForFinished(5000) && copy.exitCode() == 0;
+}
+
+// `scrivlo debug selection`'s report, once it names an active window; empty before.
+QByteArray debugSelection()
+{
+    QProcess debug;
+    debug.start(QStringLiteral(SCRIVLO_BINARY), {QStringLiteral("debug"), QStringLiteral("selection")});
+    if (!debug.waitForFinished(20000) || debug.exitCode() != 0)
+        return {};
+    return debug.readAllStandardOutput();
 }
 
 int combined(Qt::Key key)
@@ -168,6 +188,76 @@ void TestWayland::portalTakesTheTenShortcuts()
     QTRY_COMPARE(runs, (QList<int>{2, 8}));
 }
 
+void TestWayland::dataControlReadsAndSetsSelections_data()
+{
+    QTest::addColumn<bool>("primary");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QByteArray>("theirs");
+    QTest::addColumn<QByteArray>("ours");
+    QTest::newRow("clipboard, text") << false << "text/plain;charset=utf-8" << QByteArray("Grüße from wl-copy")
+                                     << QByteArray("Scrivlo's answer");
+    // Far more than a pipe holds: both ways wait on the pipe again and again.
+    QByteArray large(3 * 1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator generator(23);
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char(generator.bounded(256));
+    QTest::newRow("clipboard, 3 MiB image") << false << "image/png" << large << large.sliced(1024);
+    QTest::newRow("primary, text") << true << "text/plain" << QByteArray("highlighted") << QByteArray("set back");
+}
+
+// The data-control client against wl-clipboard's own, a client of its own on the same seat: what one puts on a
+// selection, the other reads byte for byte, with no window and no keyboard focus on either side.
+void TestWayland::dataControlReadsAndSetsSelections()
+{
+    QFETCH(bool, primary);
+    QFETCH(QString, type);
+    QFETCH(QByteArray, theirs);
+    QFETCH(QByteArray, ours);
+    using Selection = WaylandDataControl::Selection;
+    const Selection which = primary ? Selection::Primary : Selection::Clipboard;
+    WaylandDataControl control;
+    QVERIFY(QCoro::waitFor(control.ready()));
+    if (primary && !control.hasPrimary()) {
+        // KWin 5.27 announces the protocol's second version but never the primary selection (wl-paste --primary
+        // says the same): nothing is read or set there.
+        QCOMPARE(QCoro::waitFor(control.readText(which, std::chrono::seconds(1))), std::nullopt);
+        QSKIP("this compositor offers no primary selection through data control");
+    }
+    const quint64 before = control.changeCount(which);
+
+    QProcess copy;
+    QStringList copyArguments{QStringLiteral("--type"), type};
+    if (primary)
+        copyArguments << QStringLiteral("--primary");
+    copy.start(QStringLiteral("wl-copy"), copyArguments);
+    copy.write(theirs);
+    copy.closeWriteChannel();
+    QVERIFY(copy.waitForFinished(10000));
+    QTRY_VERIFY(control.changeCount(which) > before);
+    QTRY_VERIFY(control.formats(which).contains(type));
+    QCOMPARE(QCoro::waitFor(control.read(which, type, std::chrono::seconds(10))), std::optional<QByteArray>(theirs));
+    QCOMPARE(QCoro::waitFor(control.read(which, QStringLiteral("application/x-not-offered"), std::chrono::seconds(1))),
+             std::nullopt);
+
+    ClipboardSnapshot content;
+    content.formats.append({type, ours});
+    QCoro::waitFor(control.set(which, content));
+    QCOMPARE(control.formats(which), QStringList{type});
+    QCOMPARE(control.fetches(which), 0);
+    QProcess paste;
+    QStringList pasteArguments{QStringLiteral("--no-newline"), QStringLiteral("--type"), type};
+    if (primary)
+        pasteArguments << QStringLiteral("--primary");
+    paste.start(QStringLiteral("wl-paste"), pasteArguments);
+    // wl-paste waits for the data: the event loop must run meanwhile to hand it over.
+    QTRY_COMPARE_WITH_TIMEOUT(paste.state(), QProcess::NotRunning, 10000);
+    QCOMPARE(paste.readAllStandardOutput(), ours);
+    QCOMPARE(control.fetches(which), 1);
+    // Cleared: nothing offered any more.
+    QCoro::waitFor(control.set(which, ClipboardSnapshot()));
+    QCOMPARE(control.formats(which), QStringList());
+}
+
 void TestWayland::activationReachesTheAgent()
 {
     LoopbackServer model;
@@ -187,46 +277,69 @@ void TestWayland::activationReachesTheAgent()
     QVERIFY(press(QStringLiteral("hotkey-100")));
     QTRY_COMPARE(AgentProcess::status()["sidebarVisible"].toBool(), visible);
 
+    // A native Wayland editor with a selection becomes the active application, and the clipboard holds the user's
+    // own text (served by wl-copy, a client of its own): the same shortcut runs the second prompt on the editor's
+    // selection, read through accessibility, pastes the answer over it through the portal's keyboard and the
+    // compositor's data control, and puts the clipboard back. With the sidebar hidden the run shows the heads-up
+    // message, a window of its own, which must not take the paste; with it shown, the result card.
+    for (const bool sidebarShown : {false, true}) {
+        const QByteArray round = sidebarShown ? "with the sidebar shown" : "with the sidebar hidden";
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return AgentProcess::status()["sidebarVisible"].toBool() == sidebarShown
+                             || (press(QStringLiteral("hotkey-100"))
+                                 && QTest::qWaitFor(
+                                     [&] { return AgentProcess::status()["sidebarVisible"].toBool() == sidebarShown; },
+                                     1000));
+                     },
+                     10000),
+                 round.constData());
+        const QString clipboard = QStringLiteral("the user's clipboard ") + QString::fromLatin1(round);
+        QVERIFY(wlCopy(clipboard));
+        QTRY_COMPARE(clipboardText(), clipboard);
+        const QStringList typesBefore = clipboardTypes();
+        const qsizetype runsBefore = model.requests("/v1/chat/completions").size();
+        QProcess editor;
+        startEditor(editor, QStringLiteral("teh Wayland words"));
+        const auto stop = qScopeGuard([&editor] {
+            editor.terminate();
+            editor.waitForFinished(5000);
+        });
+        // The heads-up message's first showing (a new window, which the compositor would give the keyboard) comes
+        // with this run: the press waits until the accessibility bus says the editor is active, and is repeated only
+        // when the agent had not heard it yet.
+        QVERIFY(QTest::qWaitFor([] { return debugSelection().startsWith("Back end"); }, 20000));
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return press(PortalHotKeyGrabber::shortcutId(2))
+                             && QTest::qWaitFor(
+                                    [&] { return model.requests("/v1/chat/completions").size() > runsBefore; }, 2000);
+                     },
+                     20000),
+                 qPrintable(round + ": " + AgentProcess::status()["notice"].toString()));
+        QVERIFY(model.requests("/v1/chat/completions").last().body.contains("teh Wayland words"));
+        QTRY_COMPARE_WITH_TIMEOUT(editorText(editor), QStringLiteral("Polished."), 10000);
+        // The run ends once the clipboard is back.
+        QTRY_COMPARE_WITH_TIMEOUT(AgentProcess::status()["outcome"].toObject()["output"].toString(),
+                                  QStringLiteral("Polished."), 5000);
+        const QJsonObject outcome = AgentProcess::status()["outcome"].toObject();
+        QVERIFY2(outcome["replaced"].toBool(), QJsonDocument(outcome).toJson().constData());
+        QVERIFY(outcome["fromSelection"].toBool());
+        QCOMPARE(AgentProcess::status()["notice"].toString(), QString());
+        QCOMPARE(model.requests("/v1/chat/completions").size(), runsBefore + 1);
+        // Put back after the paste: the same text in the same types, now served by the agent.
+        QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), clipboard, 5000);
+        QCOMPARE(clipboardTypes(), typesBefore);
+        // And the editor keeps the keyboard for what the user types next: no heads-up message took it.
+        QCOMPARE(askEditor(editor, QStringLiteral("active")), QStringLiteral("1"));
+    }
+
     // A prompt's shortcut starts that prompt's run: past the permission (the selection is read through
     // accessibility on Wayland), to the selection, of which there is none with no application open.
     QVERIFY(press(PortalHotKeyGrabber::shortcutId(2)));
     QTRY_COMPARE(AgentProcess::status()["notice"].toString(),
                  QStringLiteral("Select some text in any app first, then pick a prompt."));
-    QVERIFY(model.requests("/v1/chat/completions").isEmpty());
-
-    // A native Wayland editor with a selection becomes the active application, and the clipboard holds the user's
-    // own text (served by wl-copy, a client of its own): the same shortcut runs the second prompt on the editor's
-    // selection, read through accessibility, pastes the answer over it through the portal's keyboard and the
-    // compositor's data control, and puts the clipboard back.
-    QVERIFY(wlCopy(QStringLiteral("the user's clipboard")));
-    QTRY_COMPARE(clipboardText(), QStringLiteral("the user's clipboard"));
-    const QStringList typesBefore = clipboardTypes();
-    QProcess editor;
-    startEditor(editor, QStringLiteral("teh Wayland words"));
-    const auto stop = qScopeGuard([&editor] {
-        editor.terminate();
-        editor.waitForFinished(5000);
-    });
-    // Pressed again until the agent has heard from the accessibility bus that the editor is active.
-    QVERIFY2(QTest::qWaitFor(
-                 [&] {
-                     return press(PortalHotKeyGrabber::shortcutId(2))
-                         && QTest::qWaitFor([&] { return !model.requests("/v1/chat/completions").isEmpty(); }, 2000);
-                 },
-                 20000),
-             qPrintable(AgentProcess::status()["notice"].toString()));
-    QVERIFY(model.requests("/v1/chat/completions").first().body.contains("teh Wayland words"));
-    QTRY_COMPARE_WITH_TIMEOUT(AgentProcess::status()["outcome"].toObject()["output"].toString(),
-                              QStringLiteral("Polished."), 10000);
-    const QJsonObject outcome = AgentProcess::status()["outcome"].toObject();
-    QVERIFY2(outcome["replaced"].toBool(), QJsonDocument(outcome).toJson().constData());
-    QVERIFY(outcome["fromSelection"].toBool());
-    QCOMPARE(AgentProcess::status()["notice"].toString(), QString());
-    QCOMPARE(model.requests("/v1/chat/completions").size(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(editorText(editor), QStringLiteral("Polished."), 10000);
-    // Put back after the paste: the same text in the same types, now served by the agent.
-    QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), QStringLiteral("the user's clipboard"), 5000);
-    QCOMPARE(clipboardTypes(), typesBefore);
+    QCOMPARE(model.requests("/v1/chat/completions").size(), 2);
 }
 
 void TestWayland::debugSelectionNamesTheBackend()
@@ -259,6 +372,48 @@ void TestWayland::debugSelectionNamesTheBackend()
     // The active window, from the accessibility bus, and its selection read there.
     QCOMPARE(lines.value(5), QStringLiteral("Window: qteditor (pid %1)").arg(editor.processId()));
     QCOMPARE(lines.value(6), QStringLiteral("Accessibility: selected text \"Wayland words\" (13 characters)"));
+}
+
+void TestWayland::copyFallbackPutsTheClipboardBack()
+{
+    QVERIFY(wlCopy(QStringLiteral("the user's clipboard")));
+    QTRY_COMPARE(clipboardText(), QStringLiteral("the user's clipboard"));
+    const QStringList typesBefore = clipboardTypes();
+    QProcess editor;
+    startEditor(editor, QStringLiteral("Copied words"));
+    const auto stop = qScopeGuard([&editor] {
+        editor.terminate();
+        editor.waitForFinished(5000);
+    });
+    QVERIFY(QTest::qWaitFor(
+        [] {
+            QProcess debug;
+            debug.start(QStringLiteral(SCRIVLO_BINARY), {QStringLiteral("debug"), QStringLiteral("selection")});
+            return debug.waitForFinished(20000) && debug.exitCode() == 0;
+        },
+        20000));
+
+    // The copy chord through the portal's keyboard, the copy read and the clipboard put back through data control;
+    // the command then serves the user's clipboard until another program takes it, as it would on X11.
+    QProcess debug;
+    debug.start(QStringLiteral(SCRIVLO_BINARY),
+                {QStringLiteral("debug"), QStringLiteral("selection"), QStringLiteral("--copy")});
+    QByteArray output;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     output += debug.readAllStandardOutput();
+                     return output.contains("Keeping your clipboard") || debug.state() == QProcess::NotRunning;
+                 },
+                 20000),
+             output.constData());
+    output += debug.readAllStandardOutput();
+    QVERIFY2(output.contains("Copy fallback: \"Copied words\" (12 characters) (the clipboard was put back)\n"),
+             output.constData());
+    QCOMPARE(clipboardText(), QStringLiteral("the user's clipboard"));
+    QCOMPARE(clipboardTypes(), typesBefore);
+    QVERIFY(wlCopy(QStringLiteral("a later copy")));
+    QVERIFY(debug.waitForFinished(5000));
+    QCOMPARE(debug.exitCode(), 0);
 }
 
 QTEST_MAIN(TestWayland)

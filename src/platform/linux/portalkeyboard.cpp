@@ -9,8 +9,9 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
-#include <QScopeGuard>
+#include <QPointer>
 
 using namespace std::chrono_literals;
 
@@ -78,8 +79,11 @@ void PortalKeyboard::forgetRefusal()
 
 QCoro::Task<bool> PortalKeyboard::prepare()
 {
+    const QPointer<PortalKeyboard> alive(this);
     if (m_state == State::Idle)
         co_await start();
+    if (!alive)
+        co_return false;
     // Another chord started the session: its answer is this one's too.
     if (m_state == State::Starting)
         co_await qCoro(this, &PortalKeyboard::stateChanged, kConsentWait);
@@ -88,11 +92,15 @@ QCoro::Task<bool> PortalKeyboard::prepare()
 
 QCoro::Task<> PortalKeyboard::start()
 {
+    // The portal's answers may come after this object is gone (at exit): each is checked for it first.
+    const QPointer<PortalKeyboard> alive(this);
     setState(State::Starting);
     QDBusMessage ask = QDBusMessage::createMethodCall(
         kPortalService, kPortalPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     ask << kRemoteDesktop << QStringLiteral("version");
     const QDBusMessage versionReply = co_await QDBusConnection::sessionBus().asyncCall(ask, 2000);
+    if (!alive)
+        co_return;
     if (versionReply.type() != QDBusMessage::ReplyMessage) {
         setState(State::Unavailable, QStringLiteral("the desktop offers no RemoteDesktop portal"));
         co_return;
@@ -101,8 +109,12 @@ QCoro::Task<> PortalKeyboard::start()
 
     QVariantMap sessionOptions;
     sessionOptions.insert(QStringLiteral("session_handle_token"), QStringLiteral("scrivlo_keyboard"));
-    const auto created
-        = co_await PortalRequest::call(kRemoteDesktop, QStringLiteral("CreateSession"), QVariantList(), sessionOptions);
+    // Each call made before it is awaited: GCC 12 destroys the arguments of a coroutine called inside co_await twice.
+    auto creating
+        = PortalRequest::call(kRemoteDesktop, QStringLiteral("CreateSession"), QVariantList(), sessionOptions);
+    const auto created = co_await creating;
+    if (!alive)
+        co_return;
     if (!created || created->response != 0) {
         setState(created ? State::Refused : State::Unavailable,
                  QStringLiteral("the desktop did not open a RemoteDesktop session"));
@@ -122,8 +134,10 @@ QCoro::Task<> PortalKeyboard::start()
     }
     QVariantList sessionArgument;
     sessionArgument << QVariant::fromValue(QDBusObjectPath(m_session));
-    const auto selected
-        = co_await PortalRequest::call(kRemoteDesktop, QStringLiteral("SelectDevices"), sessionArgument, devices);
+    auto selecting = PortalRequest::call(kRemoteDesktop, QStringLiteral("SelectDevices"), sessionArgument, devices);
+    const auto selected = co_await selecting;
+    if (!alive)
+        co_return;
     if (!selected || selected->response != 0) {
         setState(State::Unavailable, QStringLiteral("the RemoteDesktop portal offers no keyboard"));
         co_return;
@@ -132,8 +146,10 @@ QCoro::Task<> PortalKeyboard::start()
     // Here the desktop may ask the user.
     QVariantList startArguments = sessionArgument;
     startArguments << QString(); // no parent window
-    const auto started
-        = co_await PortalRequest::call(kRemoteDesktop, QStringLiteral("Start"), startArguments, QVariantMap());
+    auto starting = PortalRequest::call(kRemoteDesktop, QStringLiteral("Start"), startArguments, QVariantMap());
+    const auto started = co_await starting;
+    if (!alive)
+        co_return;
     if (!started || started->response != 0) {
         setState(State::Refused,
                  started && started->response == 1
@@ -160,30 +176,38 @@ void PortalKeyboard::onClosed()
     setState(State::Idle);
 }
 
-void PortalKeyboard::key(quint32 keysym, bool pressed)
+void PortalKeyboard::send(QList<Key> keys)
 {
-    m_keys.append({keysym, pressed});
+    m_keys.append(std::move(keys));
     if (!m_sending)
         Log::detach(sendKeys(), "Sending keys through the portal", lcPlatform());
 }
 
 QCoro::Task<> PortalKeyboard::sendKeys()
 {
-    // The portal handles each call on a thread of its own: a key is sent once the one before it was taken, or a
-    // press could overtake its modifier.
+    // The portal handles each call on a thread of its own: the keys of a group go at once (their order does not
+    // matter), a group once the one before it was taken, or a press could overtake its modifier.
+    const QPointer<PortalKeyboard> alive(this); // the replies may come after this object is gone (at exit)
     m_sending = true;
-    const auto done = qScopeGuard([this] { m_sending = false; });
     while (!m_keys.isEmpty() && m_state == State::Ready) {
-        const auto [keysym, pressed] = m_keys.takeFirst();
-        QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kRemoteDesktop,
-                                                           QStringLiteral("NotifyKeyboardKeysym"));
-        call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap() << int(keysym)
-             << uint(pressed ? 1 : 0);
-        const QDBusMessage reply = co_await QDBusConnection::sessionBus().asyncCall(call, 2000);
-        if (reply.type() != QDBusMessage::ReplyMessage)
-            qCInfo(lcPlatform).noquote() << "The portal refused a key:" << reply.errorMessage();
+        QList<QDBusPendingCall> calls;
+        for (const auto &[keysym, pressed] : m_keys.takeFirst()) {
+            QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kRemoteDesktop,
+                                                               QStringLiteral("NotifyKeyboardKeysym"));
+            call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap() << int(keysym)
+                 << uint(pressed ? 1 : 0);
+            calls.append(QDBusConnection::sessionBus().asyncCall(call, 2000));
+        }
+        for (QDBusPendingCall &call : calls) {
+            const QDBusMessage reply = co_await call;
+            if (!alive)
+                co_return;
+            if (reply.type() != QDBusMessage::ReplyMessage)
+                qCInfo(lcPlatform).noquote() << "The portal refused a key:" << reply.errorMessage();
+        }
     }
     m_keys.clear();
+    m_sending = false;
 }
 
 void PortalKeyboard::sendChord(Qt::KeyboardModifiers modifiers, Qt::Key key)
@@ -192,17 +216,19 @@ void PortalKeyboard::sendChord(Qt::KeyboardModifiers modifiers, Qt::Key key)
     if (m_state != State::Ready || !keysym)
         return;
     // Held modifiers would turn Ctrl+C into Ctrl+Alt+C; a release of a key that is not down changes nothing.
+    QList<Key> releases;
     for (const quint32 modifier : kModifierKeysyms)
-        this->key(modifier, false);
+        releases.append({modifier, false});
+    send(releases);
     QList<quint32> pressed;
     if (modifiers & Qt::ControlModifier)
         pressed << kControlL;
     if (modifiers & Qt::ShiftModifier)
         pressed << kShiftL;
     for (const quint32 modifier : std::as_const(pressed))
-        this->key(modifier, true);
-    this->key(keysym, true);
-    this->key(keysym, false);
+        send({{modifier, true}});
+    send({{keysym, true}});
+    send({{keysym, false}});
     for (auto it = pressed.crbegin(); it != pressed.crend(); ++it)
-        this->key(*it, false);
+        send({{*it, false}});
 }

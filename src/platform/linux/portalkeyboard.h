@@ -60,14 +60,16 @@ private Q_SLOTS:
 private:
     [[nodiscard]] QCoro::Task<> start();
     void setState(State state, const QString &reason = {});
-    // Queues a key for sendKeys().
-    void key(quint32 keysym, bool pressed);
+    using Key = std::pair<quint32, bool>; // keysym, and whether it goes down
+
+    // Queues a group of keys for sendKeys().
+    void send(QList<Key> keys);
     [[nodiscard]] QCoro::Task<> sendKeys();
 
     TokenStore m_tokens;
     QString m_session;
     State m_state = State::Idle;
     QString m_reason;
-    QList<std::pair<quint32, bool>> m_keys; // keysym and whether it goes down, not yet sent
+    QList<QList<Key>> m_keys; // not yet sent
     bool m_sending = false;
 };

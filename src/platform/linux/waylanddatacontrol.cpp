@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QDeadlineTimer>
+#include <QPointer>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -212,7 +213,10 @@ QCoro::Task<bool> WaylandDataControl::ready()
 
 bool WaylandDataControl::hasPrimary() const
 {
-    return m_device && m_managerVersion >= ZWLR_DATA_CONTROL_DEVICE_V1_PRIMARY_SELECTION_SINCE_VERSION;
+    // A compositor that serves the primary selection says what it holds as soon as the device exists; one that
+    // announces the protocol's second version without it (KWin 5.27) never does.
+    return m_device && m_managerVersion >= ZWLR_DATA_CONTROL_DEVICE_V1_PRIMARY_SELECTION_SINCE_VERSION
+        && m_primaryAnnounced;
 }
 
 QStringList WaylandDataControl::formats(Selection which) const
@@ -253,10 +257,13 @@ QCoro::Task<std::optional<QByteArray>> WaylandDataControl::read(Selection which,
 QCoro::Task<std::optional<QString>> WaylandDataControl::readText(Selection which, std::chrono::milliseconds timeout)
 {
     const QStringList offered = formats(which);
+    const QPointer<WaylandDataControl> alive(this); // a slow owner may answer after Scrivlo began to exit
     for (const QString &format : textFormats()) {
-        if (!offered.contains(format))
+        if (!offered.contains(format) || !alive)
             continue;
-        const std::optional<QByteArray> bytes = co_await read(which, format, timeout);
+        // Made before it is awaited: GCC 12 destroys the arguments of a coroutine called inside co_await twice.
+        QCoro::Task<std::optional<QByteArray>> reading = read(which, format, timeout);
+        const std::optional<QByteArray> bytes = co_await reading;
         if (bytes)
             co_return QString::fromUtf8(*bytes);
     }
@@ -393,6 +400,8 @@ void WaylandDataControl::forget(zwlr_data_control_offer_v1 *offer)
 
 void WaylandDataControl::onSelection(Selection which, zwlr_data_control_offer_v1 *offer)
 {
+    if (which == Selection::Primary)
+        m_primaryAnnounced = true;
     zwlr_data_control_offer_v1 *previous = m_current[index(which)];
     m_current[index(which)] = offer;
     forget(previous);

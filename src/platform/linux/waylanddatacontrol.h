@@ -42,6 +42,7 @@ public:
     [[nodiscard]] QCoro::Task<bool> ready();
     // What is known now: false before ready() finished, and on compositors without the protocol.
     [[nodiscard]] bool isAvailable() const { return m_device != nullptr; }
+    // Whether the primary selection can be read and set too (the compositor has announced it).
     [[nodiscard]] bool hasPrimary() const;
 
     // Grows with every new owner of the selection, Scrivlo included.
@@ -113,6 +114,7 @@ private:
     QHash<wl_callback *, quint32> m_pendingSyncs; // round trips asked for, by their number
     quint32 m_nextSync = 0;
     quint32 m_lastSynced = 0;
+    bool m_primaryAnnounced = false;
     bool m_started = false;
     bool m_broken = false;
 
