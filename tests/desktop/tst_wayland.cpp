@@ -9,6 +9,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -333,6 +334,14 @@ void TestWayland::activationReachesTheAgent()
         // And the editor keeps the keyboard for what the user types next: no heads-up message took it.
         QCOMPARE(askEditor(editor, QStringLiteral("active")), QStringLiteral("1"));
     }
+
+    // The panels were shown and drawn in software, and KWin decorates windows itself: no GL driver was loaded
+    // for them (Qt's Wayland plugin would load one only to ask whether it may draw decorations).
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(agent.pid()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    for (const char *library : {"libEGL_mesa", "/dri/", "libLLVM"})
+        QVERIFY2(!mapped.contains(library), library);
 
     // A prompt's shortcut starts that prompt's run: past the permission (the selection is read through
     // accessibility on Wayland), to the selection, of which there is none with no application open.
