@@ -3,6 +3,7 @@
 // agent's resident memory at rest, and how long the sidebar takes from its hot key to the screen. Run by bench/agent
 // inside a desktop session, with the environment pointing the agent at a signed-in account on a scrivlo-server whose
 // model answers at once.
+#include "benchsupport.h"
 #include "desktop/singleinstance.h"
 #include "platform/activewindowtracker.h"
 #include "platform/linux/linuxplatform.h"
@@ -19,6 +20,8 @@
 #include <memory>
 #include <xcb/xcb.h>
 
+using namespace BenchSupport;
+
 namespace {
 
 const QString kScrivlo = QStringLiteral(SCRIVLO_BINARY);
@@ -26,30 +29,6 @@ const QString kScrivlo = QStringLiteral(SCRIVLO_BINARY);
 void keys(const QString &chord)
 {
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), chord});
-}
-
-double megabytes(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
-bool idle(const SingleInstance &agent)
-{
-    const auto status = agent.handOver({QStringLiteral("--status")});
-    return status && (*status)[QStringLiteral("launched")].toBool()
-        && (*status)[QStringLiteral("running")].toString().isEmpty();
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[values.size() / 2];
 }
 
 // Milliseconds from the hot key to the editor's text changing, over `rounds` runs.
@@ -206,22 +185,22 @@ int main(int argc, char **argv)
     if (!QTest::qWaitFor([&] { return idle(agent); }, 20000))
         return 1;
     QTest::qWait(3000);
-    const double hiddenRss = megabytes(scrivlo.processId());
+    const double hiddenRss = residentMegabytes(scrivlo.processId());
     QProcess::execute(kScrivlo, {QStringLiteral("--show")});
     QTest::qWait(1500);
     keys(QStringLiteral("ctrl+alt+space"));
     QTest::qWait(1500);
-    const double shownRss = megabytes(scrivlo.processId());
+    const double shownRss = residentMegabytes(scrivlo.processId());
     // The settings window on its heaviest tab, then closed as the user closes it (the window manager's
     // close request, as the title bar's button sends it): what it costs must go with it.
     QProcess::execute(kScrivlo, {QStringLiteral("--settings=stats")});
     QTest::qWait(2500);
-    const double settingsRss = megabytes(scrivlo.processId());
+    const double settingsRss = residentMegabytes(scrivlo.processId());
     QProcess::execute(QStringLiteral("wmctrl"), {QStringLiteral("-c"), QStringLiteral("Scrivlo Settings")});
     QTest::qWait(2500);
     const auto closed = agent.handOver({QStringLiteral("--status")});
     const bool settingsClosed = closed && !(*closed)[QStringLiteral("settingsOpen")].toBool();
-    const double afterSettingsRss = megabytes(scrivlo.processId());
+    const double afterSettingsRss = residentMegabytes(scrivlo.processId());
     // Said at once, so that the figures stand even when a later part fails.
     std::printf("Resident memory at rest (goal under 60 MiB; CopyQ is reported at about 28 MiB, Flameshot 49 MB):\n");
     std::printf("  after start, sidebar never shown   %5.1f MiB\n", hiddenRss);

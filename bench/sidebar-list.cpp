@@ -5,6 +5,7 @@
 //
 //     sidebar-list                 the figures above, offline, from a cached list of 500 prompts
 //     sidebar-list --seed N        N prompts saved to the signed-in account of the environment's server
+#include "benchsupport.h"
 #include "cloud/authservice.h"
 #include "cloud/firestore.h"
 #include "cloud/promptstore.h"
@@ -41,6 +42,8 @@
 
 Q_IMPORT_QML_PLUGIN(Scrivlo_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Scrivlo_UiPlugin)
+
+using namespace BenchSupport;
 
 namespace {
 
@@ -100,23 +103,6 @@ Prompt made(int i)
                   QStringLiteral("sparkles"),
                   double(i),
                   std::nullopt};
-}
-
-double rssMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[values.size() / 2];
 }
 
 // Milliseconds from `change` to the next frame the window put on screen.
@@ -209,7 +195,7 @@ int main(int argc, char **argv)
         return 1;
     cache.write(QJsonDocument(cached).toJson());
     cache.close();
-    const double before = rssMegabytes();
+    const double before = residentMegabytes();
 
     PromptListModel list(prompts, model);
     SidebarViewModel sidebar({model, prompts, list, settings, usage, events, [](const std::optional<Prompt> &) {},
@@ -254,11 +240,11 @@ int main(int argc, char **argv)
     auto *listView = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("promptList"));
     const double scrollMs = toNextFrame(view, [&] { QMetaObject::invokeMethod(listView, "positionViewAtEnd"); });
     QTest::qWait(200);
-    const double shown = rssMegabytes();
+    const double shown = residentMegabytes();
     view.hide();
     QTest::qWait(500);
     malloc_trim(0);
-    const double atRest = rssMegabytes();
+    const double atRest = residentMegabytes();
 
     const double worst = *std::max_element(frames.begin(), frames.end());
     std::printf("sidebar list, %d prompts: shown in %.1f ms; one typed character to the next frame: median %.2f ms, "

@@ -3,6 +3,7 @@
 // accessibility, pasted through the RemoteDesktop portal's keyboard and the compositor's data control), and the
 // agent's resident memory at rest. Run by bench/agent-wayland inside scripts/lib/wayland-session, with the
 // environment pointing the agent at a signed-in account on a scrivlo-server whose model answers at once.
+#include "benchsupport.h"
 #include "desktop/singleinstance.h"
 #include "platform/activewindowtracker.h"
 #include "platform/linux/linuxplatform.h"
@@ -20,33 +21,11 @@
 #include <algorithm>
 #include <cstdio>
 
+using namespace BenchSupport;
+
 namespace {
 
 const QString kScrivlo = QStringLiteral(SCRIVLO_BINARY);
-
-double megabytes(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
-bool idle(const SingleInstance &agent)
-{
-    const auto status = agent.handOver({QStringLiteral("--status")});
-    return status && (*status)[QStringLiteral("launched")].toBool()
-        && (*status)[QStringLiteral("running")].toString().isEmpty();
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[values.size() / 2];
-}
 
 // What KWin does when the user presses the shortcut's keys (the portal's KDE back end keeps Scrivlo's shortcuts
 // under the session token "scrivlo").
@@ -128,7 +107,7 @@ int main(int argc, char **argv)
     if (!QTest::qWaitFor([&] { return idle(agent); }, 20000))
         return 1;
     QTest::qWait(3000);
-    const double hiddenRss = megabytes(scrivlo.processId());
+    const double hiddenRss = residentMegabytes(scrivlo.processId());
     QProcess::execute(kScrivlo, {QStringLiteral("--show")});
     QTest::qWait(1500);
     // Hidden with its shortcut, pressed again until the agent has the desktop's shortcuts.
@@ -145,14 +124,14 @@ int main(int argc, char **argv)
         return 1;
     }
     QTest::qWait(1500);
-    const double shownRss = megabytes(scrivlo.processId());
+    const double shownRss = residentMegabytes(scrivlo.processId());
     std::printf("Resident memory at rest on Wayland (goal under 60 MiB):\n");
     std::printf("  after start, sidebar never shown   %5.1f MiB\n", hiddenRss);
     std::printf("  after the sidebar was shown once   %5.1f MiB\n", shownRss);
     std::fflush(stdout);
 
     const QList<double> times = hotKeyToPaste(platform.windows(), agent, rounds);
-    const double afterRuns = megabytes(scrivlo.processId());
+    const double afterRuns = residentMegabytes(scrivlo.processId());
     scrivlo.terminate();
     scrivlo.waitForFinished();
     std::printf("  after %lld pasted runs              %5.1f MiB\n", qint64(times.size()), afterRuns);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "desktop/singleinstance.h"
+
+#include <QFile>
+#include <QList>
+
+#include <algorithm>
+
+// What the agent benchmarks measure alike.
+namespace BenchSupport {
+
+// A process's resident memory (VmRSS) in MiB; the benchmark's own by default; 0 when it cannot be read.
+inline double residentMegabytes(const QString &pid = QStringLiteral("self"))
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+inline double residentMegabytes(qint64 pid)
+{
+    return residentMegabytes(QString::number(pid));
+}
+
+// The agent has launched and runs no prompt.
+inline bool idle(const SingleInstance &agent)
+{
+    const auto status = agent.handOver({QStringLiteral("--status")});
+    return status && (*status)[QStringLiteral("launched")].toBool()
+        && (*status)[QStringLiteral("running")].toString().isEmpty();
+}
+
+inline double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values[values.size() / 2];
+}
+
+} // namespace BenchSupport
