@@ -4,8 +4,11 @@
 
 #include <QFile>
 #include <QList>
+#include <QProcess>
+#include <QTest>
 
 #include <algorithm>
+#include <cstdio>
 
 // What the agent benchmarks measure alike.
 namespace BenchSupport {
@@ -33,6 +36,22 @@ inline bool idle(const SingleInstance &agent)
     const auto status = agent.handOver({QStringLiteral("--status")});
     return status && (*status)[QStringLiteral("launched")].toBool()
         && (*status)[QStringLiteral("running")].toString().isEmpty();
+}
+
+// Starts the agent as a later launch, which shows nothing: a first launch opens the sidebar, so one is made
+// and ended before. False, with a message, when the agent did not start.
+inline bool startAfterFirstLaunch(QProcess &scrivlo, const QString &program, const SingleInstance &agent)
+{
+    QProcess first;
+    first.start(program, {});
+    if (!QTest::qWaitFor([&] { return idle(agent); }, 20000)) {
+        std::fprintf(stderr, "the agent did not start\n");
+        return false;
+    }
+    first.terminate();
+    first.waitForFinished();
+    scrivlo.start(program, {});
+    return QTest::qWaitFor([&] { return idle(agent); }, 20000);
 }
 
 inline double median(QList<double> values)

@@ -93,18 +93,8 @@ int main(int argc, char **argv)
     SingleInstance agent;
     const int rounds = 15;
 
-    // A first launch opens the sidebar; the measured agent is a later launch, which shows nothing.
-    QProcess first;
-    first.start(kScrivlo, {});
-    if (!QTest::qWaitFor([&] { return idle(agent); }, 20000)) {
-        std::fprintf(stderr, "wayland-agent-timing: the agent did not start\n");
-        return 1;
-    }
-    first.terminate();
-    first.waitForFinished();
     QProcess scrivlo;
-    scrivlo.start(kScrivlo, {});
-    if (!QTest::qWaitFor([&] { return idle(agent); }, 20000))
+    if (!startAfterFirstLaunch(scrivlo, kScrivlo, agent))
         return 1;
     QTest::qWait(3000);
     const double hiddenRss = residentMegabytes(scrivlo.processId());
