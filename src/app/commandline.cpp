@@ -128,14 +128,20 @@ int runDesktop(int argc, char **argv, const QStringList &args)
                 backend == DesktopSession::Backend::Wayland ? QByteArrayLiteral("wayland;xcb")
                                                             : QByteArrayLiteral("xcb"));
     }
-    // To learn whether it may draw window decorations itself, Qt's Wayland plugin loads the GL stack at the
-    // first window shown (with Mesa, 50 MiB more than the software-drawn panels need). Where the compositor
-    // offers to decorate windows (KWin and the wlroots desktops do), it draws them and Qt's are not needed.
-    using namespace std::chrono_literals;
-    if (backend == DesktopSession::Backend::Wayland
-        && qEnvironmentVariableIsEmpty("QT_WAYLAND_DISABLE_WINDOWDECORATION")
-        && WaylandGlobals::announced(500ms).contains(QStringLiteral("zxdg_decoration_manager_v1")))
-        qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
+    if (backend == DesktopSession::Backend::Wayland) {
+        using namespace std::chrono_literals;
+        const QStringList globals = WaylandGlobals::announced(500ms);
+        // To learn whether it may draw window decorations itself, Qt's Wayland plugin loads the GL stack at the
+        // first window shown (with Mesa, 50 MiB more than the software-drawn panels need). Where the compositor
+        // offers to decorate windows (KWin and the wlroots desktops do), it draws them and Qt's are not needed.
+        if (globals.contains(QStringLiteral("zxdg_decoration_manager_v1"))
+            && qEnvironmentVariableIsEmpty("QT_WAYLAND_DISABLE_WINDOWDECORATION"))
+            qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
+        // Qt's Wayland windows report the screen's corner as their position, whatever they were given; where
+        // the compositor takes panels' positions from Scrivlo (KDE's plasma shell), they must keep theirs.
+        if (globals.contains(QStringLiteral("org_kde_plasma_shell")))
+            qputenv("QT_WAYLAND_DISABLE_FIXED_POSITIONS", "1");
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Scrivlo"));
     QApplication::setApplicationVersion(Config::appVersion());

@@ -67,11 +67,13 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
                services.settings)
     , m_sidebarView(PanelView::make(m_engine))
     , m_sidebar(
-          {m_bridge, m_platform.screens(), services.prompts, services.settings, services.state, services.analytics},
+          {m_bridge, m_platform.screens(), services.prompts, services.settings, services.state, services.analytics,
+           m_platform.windowTypes()},
           m_sidebarView.get())
-    , m_hud(m_bridge, m_platform.screens(),
+    , m_hud(m_bridge, m_platform.screens(), m_platform.windowTypes(),
             [this](HudController *) {
                 m_hudView.reset(PanelView::make(m_engine, Qt::WindowTransparentForInput));
+                m_platform.windowTypes().makePanel(*m_hudView, WindowTypes::Kind::Notice);
                 if (Theme::instance().translucent())
                     m_platform.look().blurBehind(m_hudView.get());
                 m_hudView->setSource(kViews.resolved(QUrl(QStringLiteral("Hud.qml"))));
@@ -134,6 +136,7 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
     exposeToViews();
     followDesktopLook();
 
+    m_platform.windowTypes().makePanel(*m_sidebarView, WindowTypes::Kind::Sidebar);
     m_sidebarView->setSource(kViews.resolved(QUrl(QStringLiteral("Sidebar.qml"))));
 }
 

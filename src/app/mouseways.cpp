@@ -88,7 +88,7 @@ QWindow *MouseWays::makeTabPanel(EdgeTabWindow *tab)
     view->setInitialProperties({{QStringLiteral("tab"), QVariant::fromValue(tab)}});
     view->setSource(kShellViews.resolved(QUrl(QStringLiteral("EdgeTab.qml"))));
     view->resize(EdgeTabWindow::size);
-    m_parts.platform.windowTypes().makeDock(*view);
+    m_parts.platform.windowTypes().makePanel(*view, WindowTypes::Kind::Dock);
     return view;
 }
 

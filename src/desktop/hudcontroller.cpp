@@ -1,18 +1,19 @@
 #include "desktop/hudcontroller.h"
 
 #include "desktop/textbridge.h"
-#include "platform/desktopsession.h"
 #include "platform/screens.h"
+#include "platform/windowtypes.h"
 
 #include <QPropertyAnimation>
 #include <QQuickItem>
 #include <QQuickView>
 
-HudController::HudController(TextBridge &bridge, Screens &screens, std::function<QWindow *(HudController *)> makePanel,
-                             QObject *parent)
+HudController::HudController(TextBridge &bridge, Screens &screens, WindowTypes &windowTypes,
+                             std::function<QWindow *(HudController *)> makePanel, QObject *parent)
     : QObject(parent)
     , m_bridge(bridge)
     , m_screens(screens)
+    , m_windowTypes(windowTypes)
     , m_makePanel(std::move(makePanel))
 {
     m_hideTimer.setSingleShot(true);
@@ -46,11 +47,11 @@ void HudController::show(const HudMessage &message)
         m_fade->stop();
     m_message = message;
     Q_EMIT messageChanged();
-    // A Wayland compositor gives a newly shown window the keyboard (no protocol Scrivlo uses yet lets it decline):
+    // Where the desktop gives a newly shown panel the keyboard (a Wayland compositor without KDE's plasma shell),
     // the paste chord that ends a run would go to it, and so would what the user types next, until it hides.
     // Progress and mere confirmations are not shown there, and a message still up goes at once, so that the
     // keyboard returns to the user's window; problems are still shown.
-    if ((message.spinning || message.confirmsOnly) && DesktopSession::running() == DesktopSession::Backend::Wayland) {
+    if ((message.spinning || message.confirmsOnly) && !m_windowTypes.placesPanels()) {
         if (m_panel)
             m_panel->hide();
         return;

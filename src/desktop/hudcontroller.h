@@ -16,6 +16,7 @@ class QPropertyAnimation;
 
 class Screens;
 class TextBridge;
+class WindowTypes;
 
 // The heads-up message near the bottom of the screen the user works on: progress and results of runs
 // started by hot key. A new message replaces the shown one at once, with its own hiding time.
@@ -32,8 +33,8 @@ public:
     static constexpr int bottomOffset = 72;
 
     // `makePanel` builds the panel at the first message; its content reads this controller's properties.
-    HudController(TextBridge &bridge, Screens &screens, std::function<QWindow *(HudController *)> makePanel,
-                  QObject *parent = nullptr);
+    HudController(TextBridge &bridge, Screens &screens, WindowTypes &windowTypes,
+                  std::function<QWindow *(HudController *)> makePanel, QObject *parent = nullptr);
     ~HudController() override;
 
     void show(const HudMessage &message);
@@ -56,6 +57,7 @@ private:
 
     TextBridge &m_bridge;
     Screens &m_screens;
+    WindowTypes &m_windowTypes;
     std::function<QWindow *(HudController *)> m_makePanel;
     QPointer<QWindow> m_panel;
     HudMessage m_message;

@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "desktop/textbridge.h"
 #include "platform/screens.h"
+#include "platform/windowtypes.h"
 
 #include <QGuiApplication>
 #include <QParallelAnimationGroup>
@@ -107,7 +108,7 @@ void SidebarController::setTyping(bool typing)
     if (m_typing || !m_panel)
         return;
     m_typing = true;
-    m_panel->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+    m_parts.windowTypes.setTakesKeyboard(*m_panel, true);
     m_panel->requestActivate();
     Q_EMIT typingChanged();
 }
@@ -120,7 +121,7 @@ void SidebarController::stopTyping()
     m_typing = false;
     if (m_panel) {
         const bool hadKeyboard = m_panel->isActive();
-        m_panel->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+        m_parts.windowTypes.setTakesKeyboard(*m_panel, false);
         if (hadKeyboard) // not when the user clicked into another window meanwhile
             m_parts.bridge.activateLastApp();
     }

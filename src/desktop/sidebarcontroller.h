@@ -19,6 +19,7 @@ class QTimer;
 
 class Screens;
 class TextBridge;
+class WindowTypes;
 
 // The sidebar panel: it slides in at the right edge of the screen the user works on and out again, never
 // taking the user's application out of focus, and counts the openings by mouse to suggest the hot key.
@@ -43,6 +44,7 @@ public:
         AppSettings &settings;
         AppState &state;
         EventLog &events;
+        WindowTypes &windowTypes;
     };
 
     // `panel` is the window that holds the sidebar's view; it is placed and shown from here only.

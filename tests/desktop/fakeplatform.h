@@ -13,6 +13,7 @@ struct FakePlatform
     FakeAccessibility accessibility;
     FakeScreens screens;
     FakePrimary primary;
+    FakeWindowTypes windowTypes; // not the bridge's
 
     [[nodiscard]] TextBridge::Platform parts()
     {

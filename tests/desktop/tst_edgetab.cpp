@@ -93,7 +93,8 @@ void TestEdgeTab::init()
     m_events = RecordedEvents();
     m_sidebarPanel = std::make_unique<QWindow>();
     m_sidebar = std::make_unique<SidebarController>(
-        SidebarController::Parts{*m_bridge, m_fake.screens, *m_prompts, *m_settings, *m_state, m_events},
+        SidebarController::Parts{*m_bridge, m_fake.screens, *m_prompts, *m_settings, *m_state, m_events,
+                                 m_fake.windowTypes},
         m_sidebarPanel.get());
     m_tabs = std::make_unique<EdgeTab>(EdgeTab::Parts{*m_settings, *m_state, m_fake.screens, *m_sidebar},
                                        [](EdgeTabWindow *) {

@@ -48,6 +48,8 @@ class TestHud : public QObject
 
 private Q_SLOTS:
     void landsInPlaceEveryTime();
+    void showsOnlyProblemsWhereTheDesktopFocusesIt_data();
+    void showsOnlyProblemsWhereTheDesktopFocusesIt();
 };
 
 void TestHud::landsInPlaceEveryTime()
@@ -63,7 +65,7 @@ void TestHud::landsInPlaceEveryTime()
     engine.addImportPath(QStringLiteral("qrc:/"));
     HudController::setQmlInstance(nullptr);
     std::unique_ptr<QQuickView> view;
-    HudController hud(bridge, fake.screens, [&](HudController *controller) {
+    HudController hud(bridge, fake.screens, fake.windowTypes, [&](HudController *controller) {
         HudController::setQmlInstance(controller);
         view.reset(PanelView::make(engine, Qt::WindowTransparentForInput));
         view->setSource(QUrl(QStringLiteral("qrc:/Scrivlo/Ui/shell/Hud.qml")));
@@ -98,6 +100,40 @@ void TestHud::landsInPlaceEveryTime()
             hud.hide(); // and shown again while it fades
             QTest::qWait(100);
         }
+    }
+}
+
+void TestHud::showsOnlyProblemsWhereTheDesktopFocusesIt_data()
+{
+    QTest::addColumn<bool>("placed");
+    QTest::addColumn<QList<bool>>("shownAfterEach"); // after progress, a problem, a confirmation
+    QTest::newRow("panels placed and left unfocused") << true << QList<bool>{true, true, true};
+    // Progress and a confirmation would take the keyboard from the user's window, into which the answer is
+    // about to be pasted; a problem shown before goes at once.
+    QTest::newRow("each shown window focused") << false << QList<bool>{false, true, false};
+}
+
+void TestHud::showsOnlyProblemsWhereTheDesktopFocusesIt()
+{
+    QFETCH(bool, placed);
+    QFETCH(QList<bool>, shownAfterEach);
+    QTemporaryDir dir;
+    MemorySecretStore secrets;
+    AppSettings settings(secrets, dir.filePath("Scrivlo.conf"));
+    FakePlatform fake;
+    fake.screens.rects = fake.screens.available = {QRect(0, 0, 1920, 1080)};
+    fake.windowTypes.places = placed;
+    TextBridge bridge(fake.parts(), settings);
+    QWindow panel;
+    HudController hud(bridge, fake.screens, fake.windowTypes, [&](HudController *) { return &panel; });
+
+    const QList<HudMessage> messages{{QStringLiteral("Fix grammar…"), QStringLiteral("sparkles"), true, std::nullopt},
+                                     {QStringLiteral("No prompt 4 yet"), QStringLiteral("problem"), false, 1.8},
+                                     {QStringLiteral("Done"), QStringLiteral("done"), false, 1.8, true}};
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        hud.show(messages[i]);
+        QCOMPARE(panel.isVisible(), shownAfterEach[i]);
+        QCOMPARE(hud.text(), messages[i].text);
     }
 }
 

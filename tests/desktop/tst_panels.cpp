@@ -83,7 +83,8 @@ void TestPanels::init()
     m_events = RecordedEvents();
     m_panel = std::make_unique<QWindow>();
     m_sidebar = std::make_unique<SidebarController>(
-        SidebarController::Parts{*m_bridge, m_fake.screens, *m_prompts, *m_settings, *m_state, m_events},
+        SidebarController::Parts{*m_bridge, m_fake.screens, *m_prompts, *m_settings, *m_state, m_events,
+                                 m_fake.windowTypes},
         m_panel.get());
 }
 
@@ -166,7 +167,7 @@ void TestPanels::hudReplacesAndKeepsItsOwnTimer()
 {
     QCOMPARE(HudController::frame(QSize(200, 40), QRect(0, 30, 1440, 900)), QRect(620, 818, 200, 40));
 
-    HudController hud(*m_bridge, m_fake.screens, [](HudController *) {
+    HudController hud(*m_bridge, m_fake.screens, m_fake.windowTypes, [](HudController *) {
         auto *panel = new QWindow;
         panel->resize(200, 40);
         return panel;

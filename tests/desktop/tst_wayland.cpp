@@ -1,5 +1,7 @@
 #include "agentprocess.h"
 #include "desktop/hotkeys.h"
+#include "desktop/hudcontroller.h"
+#include "desktop/sidebarcontroller.h"
 #include "loopbackserver.h"
 #include "platform/linux/linuxplatform.h"
 #include "platform/linux/portalhotkeygrabber.h"
@@ -17,6 +19,7 @@
 #include <QKeyCombination>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 // Scrivlo on a Wayland desktop (scripts/lib/wayland-session: a headless KWin, the desktop portal with KDE's back
@@ -44,6 +47,9 @@ namespace {
 // KWin's shortcut registry, where the portal's KDE back end keeps the shortcuts of a session: named after the
 // session's token for a program started outside an application scope, as here.
 const QString kComponent = QStringLiteral("scrivlo");
+
+// The test session's one screen (scripts/lib/wayland-session), without panels.
+const QRect kScreen(0, 0, 1280, 800);
 
 QDBusMessage globalAccel(const QString &path, const QString &interface, const QString &method, const QVariantList &args)
 {
@@ -147,6 +153,78 @@ int combined(Qt::Key key)
 {
     return QKeyCombination(Qt::ControlModifier | Qt::AltModifier, key).toCombined();
 }
+
+// The windows as KWin has them (where, which kind, which is active): a KWin script reads them and calls back on the
+// session bus, the only way out of KWin's scripting.
+class KWinWindows : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.scrivlo.WindowProbe")
+
+public:
+    // The windows of the program with this process id, each {caption, x, y, width, height, active, dock,
+    // notification, skipTaskbar, skipSwitcher}.
+    QJsonArray of(qint64 pid)
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!m_registered) {
+            m_registered = bus.registerService(QStringLiteral("org.scrivlo.WindowProbe"))
+                && bus.registerObject(QStringLiteral("/"), this, QDBusConnection::ExportScriptableSlots);
+        }
+        QFile script(m_dir.filePath(QStringLiteral("probe.js")));
+        if (!m_registered || !script.open(QIODevice::WriteOnly))
+            return {};
+        script.write(R"(
+            var found = [];
+            var windows = workspace.clientList();
+            for (var i = 0; i < windows.length; ++i) {
+                var w = windows[i];
+                found.push({caption: w.caption, pid: w.pid, x: w.frameGeometry.x, y: w.frameGeometry.y,
+                            width: w.frameGeometry.width, height: w.frameGeometry.height, active: w.active,
+                            dock: w.dock, notification: w.notification, skipTaskbar: w.skipTaskbar,
+                            skipSwitcher: w.skipSwitcher});
+            }
+            callDBus("org.scrivlo.WindowProbe", "/", "org.scrivlo.WindowProbe", "report", JSON.stringify(found));
+        )");
+        script.close();
+        const QString name = QStringLiteral("scrivlo-probe-%1").arg(++m_asked);
+        const int reportsBefore = m_reports;
+        kwin(QStringLiteral("loadScript"), {script.fileName(), name});
+        kwin(QStringLiteral("start"), {});
+        const bool reported = QTest::qWaitFor([&] { return m_reports > reportsBefore; }, 5000);
+        kwin(QStringLiteral("unloadScript"), {name});
+        if (!reported)
+            return {};
+        QJsonArray mine;
+        for (const QJsonValue &window : std::as_const(m_windows)) {
+            if (window["pid"].toInteger() == pid)
+                mine.append(window);
+        }
+        return mine;
+    }
+
+public Q_SLOTS:
+    Q_SCRIPTABLE void report(const QString &windows)
+    {
+        m_windows = QJsonDocument::fromJson(windows.toUtf8()).array();
+        ++m_reports;
+    }
+
+private:
+    static void kwin(const QString &method, const QVariantList &args)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
+                                                           QStringLiteral("org.kde.kwin.Scripting"), method);
+        call.setArguments(args);
+        QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+    }
+
+    QTemporaryDir m_dir;
+    bool m_registered = false;
+    int m_asked = 0;
+    int m_reports = 0;
+    QJsonArray m_windows;
+};
 
 } // namespace
 
@@ -265,6 +343,7 @@ void TestWayland::activationReachesTheAgent()
     model.on("POST", "/v1/chat/completions", ScriptedReply::chatAnswer("Polished."));
     AgentProcess agent(model.url("/v1"));
     QVERIFY(agent.isRunning());
+    KWinWindows kwin;
     // The agent's own session with the portal: its shortcuts are back in KWin (the platform test's session
     // was closed with it).
     QCOMPARE(AgentProcess::status()["backend"].toString(), QStringLiteral("Wayland"));
@@ -320,6 +399,18 @@ void TestWayland::activationReachesTheAgent()
                  qPrintable(round + ": " + AgentProcess::status()["notice"].toString()));
         QVERIFY(model.requests("/v1/chat/completions").last().body.contains("teh Wayland words"));
         QTRY_COMPARE_WITH_TIMEOUT(editorText(editor), QStringLiteral("Polished."), 10000);
+        if (!sidebarShown) {
+            // The heads-up message says "Done", as on X11: centred above the bottom edge, and not focused.
+            QTRY_VERIFY(AgentProcess::status()["hudShown"].toBool());
+            const QJsonArray windows = kwin.of(agent.pid());
+            const auto notice = std::find_if(windows.begin(), windows.end(),
+                                             [](const QJsonValue &window) { return window["notification"].toBool(); });
+            QVERIFY2(notice != windows.end(), QJsonDocument(windows).toJson().constData());
+            const QJsonObject frame = notice->toObject();
+            QCOMPARE(frame["x"].toInt() * 2 + frame["width"].toInt(), kScreen.width());
+            QCOMPARE(frame["y"].toInt() + frame["height"].toInt(), kScreen.height() - HudController::bottomOffset);
+            QVERIFY(!frame["active"].toBool());
+        }
         // The run ends once the clipboard is back.
         QTRY_COMPARE_WITH_TIMEOUT(AgentProcess::status()["outcome"].toObject()["output"].toString(),
                                   QStringLiteral("Polished."), 5000);
@@ -333,6 +424,19 @@ void TestWayland::activationReachesTheAgent()
         QCOMPARE(clipboardTypes(), typesBefore);
         // And the editor keeps the keyboard for what the user types next: no heads-up message took it.
         QCOMPARE(askEditor(editor, QStringLiteral("active")), QStringLiteral("1"));
+        if (sidebarShown) {
+            // The sidebar rests at the right edge, out of the taskbar and the window switcher, and not focused.
+            const QJsonArray windows = kwin.of(agent.pid());
+            const auto sidebar = std::find_if(windows.begin(), windows.end(),
+                                              [](const QJsonValue &window) { return window["dock"].toBool(); });
+            QVERIFY2(sidebar != windows.end(), QJsonDocument(windows).toJson().constData());
+            const QJsonObject frame = sidebar->toObject();
+            QCOMPARE(QRect(frame["x"].toInt(), frame["y"].toInt(), frame["width"].toInt(), frame["height"].toInt()),
+                     SidebarController::restingFrame(kScreen));
+            QVERIFY(frame["skipTaskbar"].toBool());
+            QVERIFY(frame["skipSwitcher"].toBool());
+            QVERIFY(!frame["active"].toBool());
+        }
     }
 
     // The panels were shown and drawn in software, and KWin decorates windows itself: no GL driver was loaded

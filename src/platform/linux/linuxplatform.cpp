@@ -9,6 +9,7 @@
 #include "platform/linux/portalkeyboard.h"
 #include "platform/linux/waylandclipboard.h"
 #include "platform/linux/waylanddatacontrol.h"
+#include "platform/linux/waylandpanels.h"
 #include "platform/linux/waylandprimary.h"
 #include "platform/linux/x11clipboard.h"
 #include "platform/linux/x11connection.h"
@@ -29,7 +30,8 @@ std::unique_ptr<HotKeyGrabber> makeGrabber(DesktopSession::Backend backend, X11C
 }
 
 // What only the Wayland back end has: the clipboard and primary selection through the compositor's data control,
-// chords through the desktop portal's keyboard, and the active window from the accessibility bus.
+// chords through the desktop portal's keyboard, the active window from the accessibility bus, and panels described
+// through the compositor's plasma shell where it has one.
 struct WaylandParts
 {
     explicit WaylandParts(TokenStore tokens)
@@ -41,6 +43,7 @@ struct WaylandParts
     WaylandPrimary primary{dataControl};
     PortalKeyboard keyboard;
     AtspiWindowTracker windows;
+    WaylandPanels panels;
 };
 
 } // namespace
@@ -168,5 +171,7 @@ InputWatch &LinuxPlatform::inputWatch()
 
 WindowTypes &LinuxPlatform::windowTypes()
 {
+    if (d->wayland)
+        return d->wayland->panels;
     return d->windowTypes;
 }

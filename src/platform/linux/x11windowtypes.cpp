@@ -8,10 +8,11 @@ X11WindowTypes::X11WindowTypes(X11Connection &x11)
     : m_x11(x11)
 { }
 
-void X11WindowTypes::makeDock(QWindow &window)
+void X11WindowTypes::makePanel(QWindow &window, Kind kind)
 {
+    // The sidebar and the heads-up message are utility windows kept above (Qt's flags); a dock is more.
     xcb_connection_t *connection = m_x11.connection();
-    if (!connection)
+    if (kind != Kind::Dock || !connection)
         return;
     // Made now, so that the properties are there before the window manager first sees the window; Qt writes
     // the type only when a window is made or its flags change, and keeps state atoms it does not manage.
@@ -27,4 +28,9 @@ void X11WindowTypes::makeDock(QWindow &window)
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, m_x11.atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
                         &everyDesktop);
     xcb_flush(connection);
+}
+
+void X11WindowTypes::setTakesKeyboard(QWindow &window, bool takes)
+{
+    window.setFlag(Qt::WindowDoesNotAcceptFocus, !takes);
 }

@@ -12,6 +12,7 @@
 #include "platform/windowtypes.h"
 
 #include <QElapsedTimer>
+#include <QWindow>
 #include <QHash>
 #include <QStringList>
 
@@ -168,6 +169,12 @@ public:
 class FakeWindowTypes : public WindowTypes
 {
 public:
-    QList<QWindow *> docks;
-    void makeDock(QWindow &window) override { docks.append(&window); }
+    QList<std::pair<QWindow *, Kind>> panels;
+    bool places = true;
+    void makePanel(QWindow &window, Kind kind) override { panels.append({&window, kind}); }
+    void setTakesKeyboard(QWindow &window, bool takes) override
+    {
+        window.setFlag(Qt::WindowDoesNotAcceptFocus, !takes);
+    }
+    [[nodiscard]] bool placesPanels() const override { return places; }
 };
