@@ -106,7 +106,7 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
     , m_hotkeys(m_platform.hotKeys())
     , m_accessibilitySetup(m_platform.waylandKeyboard())
     , m_autostart(Config::appId(), QCoreApplication::applicationFilePath())
-    , m_generalPane(services.settings, m_autostart, m_accessibilitySetup)
+    , m_generalPane(services.settings, m_autostart, m_accessibilitySetup, m_platform.windowTypes())
     , m_aiPane({services.settings, services.keychain, services.ai, services.usage, services.analytics})
     , m_statsPane(services.usage)
     , m_phonePane(services.auth, m_platform.clipboard())
@@ -288,7 +288,9 @@ QCoro::Task<> DesktopApp::launch(bool showRequested)
         std::fprintf(stderr, "scrivlo: global shortcuts need an X11 or Wayland session; use the sidebar instead.\n");
     }
     applyPresence();
-    if (m_platform.hasX11()) {
+    // The edge tab needs a place at the screen edge; the selection button, X11's view of the mouse (it stays off
+    // on Wayland, the reason in the General pane).
+    if (m_platform.hasX11() || m_platform.windowTypes().placesPanels()) {
         m_mouseWays = std::make_unique<MouseWays>(MouseWays::Parts{m_services, m_platform, m_engine, m_bridge, m_model,
                                                                    m_promptList, m_presenter, m_sidebar});
         m_mouseWays->start();

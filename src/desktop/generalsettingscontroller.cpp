@@ -5,13 +5,16 @@
 #include "core/log.h"
 #include "platform/accessibilitysetup.h"
 #include "platform/loginitem.h"
+#include "platform/windowtypes.h"
 
 GeneralSettingsController::GeneralSettingsController(AppSettings &settings, LoginItem &loginItem,
-                                                     AccessibilitySetup &accessibility, QObject *parent)
+                                                     AccessibilitySetup &accessibility, const WindowTypes &windowTypes,
+                                                     QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_loginItem(loginItem)
     , m_accessibility(accessibility)
+    , m_windowTypes(windowTypes)
     , m_launchAtLogin(loginItem.isEnabled())
 {
     for (auto changed :
@@ -102,11 +105,21 @@ QString GeneralSettingsController::sessionStatus() const
                                          "XWayland (QT_QPA_PLATFORM=xcb).");
 }
 
-QString GeneralSettingsController::mouseWaysStatus() const
+QString GeneralSettingsController::edgeTabStatus() const
+{
+    if (x11Session() || m_windowTypes.placesPanels())
+        return {};
+    return waylandSession() ? QStringLiteral("Off in this session: your desktop doesn't let Scrivlo place a tab on "
+                                             "the screen edge.")
+                            : QStringLiteral("Off in this session: without X11, Scrivlo can't place a tab on the "
+                                             "screen edge.");
+}
+
+QString GeneralSettingsController::selectionButtonStatus() const
 {
     return x11Session() ? QString()
-                        : QStringLiteral("Off in this session: without X11, Scrivlo can't place a tab on the screen "
-                                         "edge or see what you select with the mouse in other apps.");
+                        : QStringLiteral("Off in this session: without X11, Scrivlo can't see what you select with "
+                                         "the mouse in other apps.");
 }
 
 QString GeneralSettingsController::busStatus() const

@@ -11,6 +11,7 @@
 
 class AppSettings;
 class LoginItem;
+class WindowTypes;
 
 // The General pane's rules and outside operations: the presence switches can never all be off (the last one
 // on is locked), launch at login follows the desktop's autostart entry, the accessibility block tells what
@@ -29,7 +30,8 @@ class GeneralSettingsController : public QObject, public QmlInstance<GeneralSett
     Q_PROPERTY(bool waylandSession READ waylandSession CONSTANT)
     Q_PROPERTY(bool accessibilityBusOn READ accessibilityBusOn NOTIFY accessibilityBusOnChanged)
     Q_PROPERTY(QString sessionStatus READ sessionStatus CONSTANT)
-    Q_PROPERTY(QString mouseWaysStatus READ mouseWaysStatus CONSTANT)
+    Q_PROPERTY(QString edgeTabStatus READ edgeTabStatus CONSTANT)
+    Q_PROPERTY(QString selectionButtonStatus READ selectionButtonStatus CONSTANT)
     Q_PROPERTY(QString busStatus READ busStatus NOTIFY accessibilityBusOnChanged)
     Q_PROPERTY(QString shortcutsStatus READ shortcutsStatus NOTIFY capabilitiesChanged)
     Q_PROPERTY(QString triggerHelp READ triggerHelp NOTIFY capabilitiesChanged)
@@ -47,7 +49,7 @@ class GeneralSettingsController : public QObject, public QmlInstance<GeneralSett
 
 public:
     GeneralSettingsController(AppSettings &settings, LoginItem &loginItem, AccessibilitySetup &accessibility,
-                              QObject *parent = nullptr);
+                              const WindowTypes &windowTypes, QObject *parent = nullptr);
 
     // The pane is shown: launch at login, the accessibility bus and (on Wayland) the desktop's portals as the
     // desktop reports them now.
@@ -67,8 +69,9 @@ public:
     [[nodiscard]] bool waylandSession() const;
     [[nodiscard]] bool accessibilityBusOn() const { return m_busOn; }
     [[nodiscard]] QString sessionStatus() const;
-    // Why the edge tab and the selection button are off, empty where they work.
-    [[nodiscard]] QString mouseWaysStatus() const;
+    // Why the edge tab or the selection button is off in this session, empty where it works.
+    [[nodiscard]] QString edgeTabStatus() const;
+    [[nodiscard]] QString selectionButtonStatus() const;
     [[nodiscard]] QString busStatus() const;
     // On Wayland: whether the desktop takes Scrivlo's shortcuts (the GlobalShortcuts portal); empty on X11.
     [[nodiscard]] QString shortcutsStatus() const;
@@ -118,6 +121,7 @@ private:
     AppSettings &m_settings;
     LoginItem &m_loginItem;
     AccessibilitySetup &m_accessibility;
+    const WindowTypes &m_windowTypes;
     bool m_launchAtLogin = false;
     bool m_busOn = false;
     DesktopSession::Capabilities m_offered;

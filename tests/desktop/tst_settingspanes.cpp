@@ -140,7 +140,7 @@ struct TestSettingsPanes::Fixture
     explicit Fixture(const QString &folder)
         : settings(secrets, folder + QStringLiteral("/Scrivlo.conf"))
         , ai(settings, secrets, tokens, usage)
-        , general(settings, login, accessibility)
+        , general(settings, login, accessibility, windowTypes)
         , aiPane({settings, secrets, ai, usage, events})
         , stats(usage)
         , phone(tokens, clipboard)
@@ -156,6 +156,7 @@ struct TestSettingsPanes::Fixture
     RecordedEvents events;
     FakeLoginItem login;
     FakeAccessibilitySetup accessibility;
+    FakeWindowTypes windowTypes;
     FakeClipboard clipboard;
     GeneralSettingsController general;
     AiSettingsController aiPane;
@@ -260,10 +261,11 @@ void TestSettingsPanes::waylandCapabilities_data()
     QTest::addColumn<bool>("shortcuts");
     QTest::addColumn<bool>("remoteDesktop");
     QTest::addColumn<QString>("desktop");
+    QTest::addColumn<bool>("placesPanels"); // KWin lets Scrivlo place its panels
 
-    QTest::newRow("Plasma with both portals") << true << true << "KDE";
-    QTest::newRow("GNOME before 48: no shortcuts portal") << false << true << "GNOME";
-    QTest::newRow("a compositor without portals") << false << false << "sway";
+    QTest::newRow("Plasma with both portals") << true << true << "KDE" << true;
+    QTest::newRow("GNOME before 48: no shortcuts portal") << false << true << "GNOME" << false;
+    QTest::newRow("a compositor without portals") << false << false << "sway" << false;
 }
 
 void TestSettingsPanes::waylandCapabilities()
@@ -271,6 +273,7 @@ void TestSettingsPanes::waylandCapabilities()
     QFETCH(bool, shortcuts);
     QFETCH(bool, remoteDesktop);
     QFETCH(QString, desktop);
+    QFETCH(bool, placesPanels);
     const QByteArray before = qgetenv("XDG_CURRENT_DESKTOP");
     const auto restore = qScopeGuard([&before] { qputenv("XDG_CURRENT_DESKTOP", before); });
     qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
@@ -282,10 +285,13 @@ void TestSettingsPanes::waylandCapabilities()
     QCOMPARE(f.general.shortcutsStatus(), QString());
     QCOMPARE(f.general.triggerHelp(), QString());
     QCOMPARE(f.general.pasteStatus(), QString());
+    QCOMPARE(f.general.edgeTabStatus(), QString());
+    QCOMPARE(f.general.selectionButtonStatus(), QString());
 
     f.accessibility.x11 = false;
     f.accessibility.session = DesktopSession::Backend::Wayland;
     f.accessibility.offered = {shortcuts, remoteDesktop, true};
+    f.windowTypes.places = placesPanels;
     QSignalSpy changed(&f.general, &GeneralSettingsController::capabilitiesChanged);
     f.general.reload();
     QTRY_COMPARE(changed.size(), 1);
@@ -297,6 +303,10 @@ void TestSettingsPanes::waylandCapabilities()
     QCOMPARE(f.general.triggerHelp(), shortcuts ? QString() : DesktopSession::triggerHelp(desktop));
     if (!shortcuts)
         QVERIFY(f.general.triggerHelp().contains("scrivlo trigger 1"));
+    // The edge tab where the desktop lets Scrivlo place it; the selection button nowhere without X11.
+    QCOMPARE(f.general.edgeTabStatus().startsWith("Off in this session: your desktop doesn't let Scrivlo"),
+             !placesPanels);
+    QVERIFY(f.general.selectionButtonStatus().startsWith("Off in this session"));
 
     f.general.reload(); // nothing new: nothing announced
     QTest::qWait(20);

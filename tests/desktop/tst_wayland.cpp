@@ -226,6 +226,18 @@ private:
     QJsonArray m_windows;
 };
 
+// The frame of the panel with this caption that KWin has as a window of this `kind` ("dock", "notification"), out
+// of the taskbar and window switcher and not focused; empty if there is none.
+QRect placedPanel(const QJsonArray &windows, const QString &caption, const char *kind)
+{
+    for (const QJsonValue &window : windows) {
+        if (window["caption"].toString() == caption && window[QLatin1String(kind)].toBool()
+            && window["skipTaskbar"].toBool() && window["skipSwitcher"].toBool() && !window["active"].toBool())
+            return QRect(window["x"].toInt(), window["y"].toInt(), window["width"].toInt(), window["height"].toInt());
+    }
+    return {};
+}
+
 } // namespace
 
 void TestWayland::initTestCase()
@@ -400,16 +412,20 @@ void TestWayland::activationReachesTheAgent()
         QVERIFY(model.requests("/v1/chat/completions").last().body.contains("teh Wayland words"));
         QTRY_COMPARE_WITH_TIMEOUT(editorText(editor), QStringLiteral("Polished."), 10000);
         if (!sidebarShown) {
-            // The heads-up message says "Done", as on X11: centred above the bottom edge, and not focused.
+            // The heads-up message says "Done", as on X11: centred above the bottom edge, a notification, not
+            // focused; and the edge tab is where the agent put it.
             QTRY_VERIFY(AgentProcess::status()["hudShown"].toBool());
             const QJsonArray windows = kwin.of(agent.pid());
-            const auto notice = std::find_if(windows.begin(), windows.end(),
-                                             [](const QJsonValue &window) { return window["notification"].toBool(); });
-            QVERIFY2(notice != windows.end(), QJsonDocument(windows).toJson().constData());
-            const QJsonObject frame = notice->toObject();
-            QCOMPARE(frame["x"].toInt() * 2 + frame["width"].toInt(), kScreen.width());
-            QCOMPARE(frame["y"].toInt() + frame["height"].toInt(), kScreen.height() - HudController::bottomOffset);
-            QVERIFY(!frame["active"].toBool());
+            const QByteArray seen = QJsonDocument(windows).toJson();
+            const QRect notice = placedPanel(windows, QStringLiteral("Scrivlo"), "notification");
+            QVERIFY2(notice.isValid(), seen);
+            QCOMPARE(notice.x() * 2 + notice.width(), kScreen.width());
+            QCOMPARE(notice.bottom() + 1, kScreen.height() - HudController::bottomOffset);
+            const QJsonObject tab
+                = AgentProcess::status()["mouse"].toObject()["edgeTabs"].toArray().first().toObject();
+            const QRect tabFrame(tab["x"].toInt(), tab["y"].toInt(), tab["width"].toInt(), tab["height"].toInt());
+            QCOMPARE(tabFrame.right() + 1, kScreen.width());
+            QVERIFY2(placedPanel(windows, QStringLiteral("Scrivlo edge tab"), "dock") == tabFrame, seen);
         }
         // The run ends once the clipboard is back.
         QTRY_COMPARE_WITH_TIMEOUT(AgentProcess::status()["outcome"].toObject()["output"].toString(),
@@ -425,17 +441,10 @@ void TestWayland::activationReachesTheAgent()
         // And the editor keeps the keyboard for what the user types next: no heads-up message took it.
         QCOMPARE(askEditor(editor, QStringLiteral("active")), QStringLiteral("1"));
         if (sidebarShown) {
-            // The sidebar rests at the right edge, out of the taskbar and the window switcher, and not focused.
+            // The sidebar rests at the right edge.
             const QJsonArray windows = kwin.of(agent.pid());
-            const auto sidebar = std::find_if(windows.begin(), windows.end(),
-                                              [](const QJsonValue &window) { return window["dock"].toBool(); });
-            QVERIFY2(sidebar != windows.end(), QJsonDocument(windows).toJson().constData());
-            const QJsonObject frame = sidebar->toObject();
-            QCOMPARE(QRect(frame["x"].toInt(), frame["y"].toInt(), frame["width"].toInt(), frame["height"].toInt()),
-                     SidebarController::restingFrame(kScreen));
-            QVERIFY(frame["skipTaskbar"].toBool());
-            QVERIFY(frame["skipSwitcher"].toBool());
-            QVERIFY(!frame["active"].toBool());
+            QVERIFY2(placedPanel(windows, QStringLiteral("Scrivlo"), "dock") == SidebarController::restingFrame(kScreen),
+                     QJsonDocument(windows).toJson().constData());
         }
     }
 

@@ -139,11 +139,6 @@ void WaylandPanels::announced(void *data, wl_registry *registry, uint32_t name, 
     panels->m_shellVersion = std::min(version, kShellVersion);
     panels->m_shell = static_cast<org_kde_plasma_shell *>(
         wl_registry_bind(registry, name, &org_kde_plasma_shell_interface, panels->m_shellVersion));
-    // Panels shown before the answer came are described now.
-    for (QWindow *window : QGuiApplication::allWindows()) {
-        if (auto *panel = window->findChild<WaylandPanel *>(QString(), Qt::FindDirectChildrenOnly))
-            panel->attach();
-    }
 }
 
 WaylandPanels::WaylandPanels()
@@ -151,10 +146,21 @@ WaylandPanels::WaylandPanels()
     auto *display = nativeResource<wl_display>("wl_display");
     if (!display)
         return;
-    // Qt dispatches its connection's default queue on this thread: the answer comes with the next events.
+    // The answer is awaited on a queue of its own (Qt reads the same connection), once at the start, so that what
+    // the desktop allows is known before the first panel is made. Later events go to Qt's queue, which Qt
+    // dispatches on this thread.
     static constexpr wl_registry_listener listener{&WaylandPanels::announced, [](void *, wl_registry *, uint32_t) {}};
-    m_registry = wl_display_get_registry(display);
+    wl_event_queue *queue = wl_display_create_queue(display);
+    auto *wrapper = static_cast<wl_display *>(wl_proxy_create_wrapper(display));
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy *>(wrapper), queue);
+    m_registry = wl_display_get_registry(wrapper);
+    wl_proxy_wrapper_destroy(wrapper);
     wl_registry_add_listener(m_registry, &listener, this);
+    wl_display_roundtrip_queue(display, queue);
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy *>(m_registry), nullptr);
+    if (m_shell)
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy *>(m_shell), nullptr);
+    wl_event_queue_destroy(queue);
 }
 
 WaylandPanels::~WaylandPanels()

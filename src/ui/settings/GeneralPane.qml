@@ -52,7 +52,7 @@ PaneScroll {
         }
         Caption {
             visible: AppSettings.showEdgeTab && text !== ""
-            text: GeneralSettingsController.mouseWaysStatus
+            text: GeneralSettingsController.edgeTabStatus
         }
         SwitchRow {
             text: "Icon in the system tray"
@@ -119,7 +119,7 @@ PaneScroll {
         }
         Caption {
             visible: AppSettings.showSelectionButton && text !== ""
-            text: GeneralSettingsController.mouseWaysStatus
+            text: GeneralSettingsController.selectionButtonStatus
         }
         SwitchRow {
             text: "Replace selected text automatically"
