@@ -10,6 +10,7 @@
 #include "platform/linux/linuxplatform.h"
 #include "platform/linux/portalkeyboard.h"
 #include "platform/linux/waylanddatacontrol.h"
+#include "platform/linux/waylandglobals.h"
 
 #include <QClipboard>
 #include <QCoro/QCoroSignal>
@@ -71,6 +72,13 @@ QString yesNo(bool offered, const char *what)
     return (offered ? QStringLiteral("yes, ") : QStringLiteral("missing, ")) + QString::fromUtf8(what);
 }
 
+// Whether the compositor takes the panels' places from Scrivlo (KDE's plasma shell), as the agent finds out.
+bool panelsPlaceable()
+{
+    using namespace std::chrono_literals;
+    return WaylandGlobals::announced(500ms).contains(QStringLiteral("org_kde_plasma_shell"));
+}
+
 // What the Wayland back end can use on this desktop, and what accessibility (and with `tryCopy` the copy chord) tells
 // of the active window.
 QCoro::Task<int> inspectWayland(LinuxPlatform &platform, bool tryCopy, QTextStream &out)
@@ -79,6 +87,7 @@ QCoro::Task<int> inspectWayland(LinuxPlatform &platform, bool tryCopy, QTextStre
     const DesktopSession::Capabilities offered = co_await setup.capabilities();
     WaylandDataControl &control = *platform.waylandDataControl();
     const bool dataControl = co_await control.ready();
+    const bool placement = panelsPlaceable();
     out << "Back end: Wayland (" << qEnvironmentVariable("XDG_CURRENT_DESKTOP", QStringLiteral("unknown desktop"))
         << ")\n"
         << "  global shortcuts: "
@@ -98,6 +107,12 @@ QCoro::Task<int> inspectWayland(LinuxPlatform &platform, bool tryCopy, QTextStre
                  dataControl ? "through the compositor's data control"
                              : "the compositor offers no data control (wlr-data-control): no copy "
                                "fallback, and answers wait in the sidebar")
+        << '\n'
+        << "  panel placement: "
+        << yesNo(placement,
+                 placement ? "through KDE's plasma shell"
+                           : "the compositor places the panels: no edge tab, and the heads-up message "
+                             "shows only problems")
         << '\n';
     // The accessibility bus names the active window once asked; an application that is not on it stays unknown.
     QTimer poll;

@@ -185,6 +185,13 @@ def run(pid, step):
         return True
     if kind == "see":
         return wait_for(pid, rest) is not None
+    if kind == "focus":
+        # Moved there as with the Tab key, without a pointer (which no program can move on Wayland).
+        node = wait_for(pid, rest, acting=True)
+        if node is None:
+            return False
+        node.queryComponent().grabFocus()
+        return True
     if kind == "top":
         found = candidates(pid, rest, False)
         panel = next((p for p in map(scroller, found) if p is not None), None)

@@ -36,6 +36,7 @@ private Q_SLOTS:
     void dataControlReadsAndSetsSelections_data();
     void dataControlReadsAndSetsSelections();
     void activationReachesTheAgent();
+    void sidebarTakesTheKeyboardOnlyWhileTyping();
     void debugSelectionNamesTheBackend();
     void copyFallbackPutsTheClipboardBack();
 };
@@ -464,6 +465,51 @@ void TestWayland::activationReachesTheAgent()
     QCOMPARE(model.requests("/v1/chat/completions").size(), 2);
 }
 
+// The sidebar takes the keyboard only while the user types into it; a prompt run then gives it back to the user's
+// window (through KWin, as Wayland lets no program activate another's window) before pasting there.
+void TestWayland::sidebarTakesTheKeyboardOnlyWhileTyping()
+{
+    LoopbackServer model;
+    model.on("POST", "/v1/chat/completions", ScriptedReply::chatAnswer("Polished."));
+    AgentProcess agent(model.url("/v1"));
+    QVERIFY(agent.isRunning());
+    KWinWindows kwin;
+    const auto sidebarActive = [&] {
+        const QJsonArray windows = kwin.of(agent.pid());
+        return std::any_of(windows.begin(), windows.end(), [](const QJsonValue &window) {
+            return window["caption"].toString() == u"Scrivlo" && window["dock"].toBool() && window["active"].toBool();
+        });
+    };
+    QProcess editor;
+    startEditor(editor, QStringLiteral("teh words"));
+    const auto stop = qScopeGuard([&editor] {
+        editor.terminate();
+        editor.waitForFinished(5000);
+    });
+    QVERIFY(QTest::qWaitFor([] { return debugSelection().startsWith("Back end"); }, 20000));
+    QTRY_COMPARE_WITH_TIMEOUT(shortcutNames().size(), 10, 15000);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return AgentProcess::status()["sidebarVisible"].toBool()
+                || (press(QStringLiteral("hotkey-100"))
+                    && QTest::qWaitFor([&] { return AgentProcess::status()["sidebarVisible"].toBool(); }, 1000));
+        },
+        10000));
+    QCOMPARE(askEditor(editor, QStringLiteral("active")), QStringLiteral("1"));
+    QVERIFY(!sidebarActive());
+
+    QVERIFY(agent.drive({QStringLiteral("focus:Search prompts")}));
+    QTRY_VERIFY(sidebarActive());
+    QTRY_COMPARE(askEditor(editor, QStringLiteral("active")), QStringLiteral("0"));
+
+    // The second prompt's shortcut, while the sidebar has the keyboard: the answer lands in the editor.
+    QVERIFY(press(PortalHotKeyGrabber::shortcutId(2)));
+    QTRY_COMPARE_WITH_TIMEOUT(editorText(editor), QStringLiteral("Polished."), 10000);
+    QTRY_VERIFY(AgentProcess::status()["outcome"].toObject()["replaced"].toBool()); // once the clipboard is back
+    QCOMPARE(askEditor(editor, QStringLiteral("active")), QStringLiteral("1"));
+    QVERIFY(!sidebarActive());
+}
+
 void TestWayland::debugSelectionNamesTheBackend()
 {
     QProcess editor;
@@ -491,9 +537,10 @@ void TestWayland::debugSelectionNamesTheBackend()
     QVERIFY(lines.value(2).startsWith(QStringLiteral("  typing into other apps: yes")));
     QCOMPARE(lines.value(3), QStringLiteral("  accessibility bus: on"));
     QCOMPARE(lines.value(4), QStringLiteral("  clipboard without focus: yes, through the compositor's data control"));
+    QCOMPARE(lines.value(5), QStringLiteral("  panel placement: yes, through KDE's plasma shell"));
     // The active window, from the accessibility bus, and its selection read there.
-    QCOMPARE(lines.value(5), QStringLiteral("Window: qteditor (pid %1)").arg(editor.processId()));
-    QCOMPARE(lines.value(6), QStringLiteral("Accessibility: selected text \"Wayland words\" (13 characters)"));
+    QCOMPARE(lines.value(6), QStringLiteral("Window: qteditor (pid %1)").arg(editor.processId()));
+    QCOMPARE(lines.value(7), QStringLiteral("Accessibility: selected text \"Wayland words\" (13 characters)"));
 }
 
 void TestWayland::copyFallbackPutsTheClipboardBack()

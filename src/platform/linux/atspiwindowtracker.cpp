@@ -1,6 +1,7 @@
 #include "platform/linux/atspiwindowtracker.h"
 
 #include "core/log.h"
+#include "platform/linux/kwinscripting.h"
 #include "platform/log.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <QDBusConnection>
 #include <QDBusObjectPath>
 #include <QFile>
+#include <QGuiApplication>
 
 #include <cerrno>
 #include <csignal>
@@ -32,9 +34,23 @@ bool AtspiWindowTracker::isAlive(const AppHandle &app) const
     return app.pid > 0 && (::kill(pid_t(app.pid), 0) == 0 || errno == EPERM);
 }
 
-void AtspiWindowTracker::activate(const AppHandle &)
+std::optional<AppHandle> AtspiWindowTracker::activeWindow() const
 {
-    // Wayland lets no program raise another's window: the user's window keeps the focus it has.
+    // While one of Scrivlo's panels has the keyboard (the sidebar while the user types into it), no application
+    // of the user's is active, whatever it said last.
+    if (QGuiApplication::focusWindow())
+        return std::nullopt;
+    return m_active;
+}
+
+void AtspiWindowTracker::activate(const AppHandle &app)
+{
+    // Wayland lets no program activate another's window; on Plasma KWin does it for a script. Elsewhere the
+    // window keeps the focus it has, and the text bridge, which waits for the window to become active, leaves it
+    // alone.
+    Log::detach([](QString script) -> QCoro::Task<> { co_await KWinScripting::run(std::move(script)); }(
+                                       KWinScripting::activation(app.pid)),
+                "Activating a window through KWin", lcPlatform());
 }
 
 QString AtspiWindowTracker::programOf(qint64 pid)

@@ -9,7 +9,7 @@
 // applications say when one of their windows becomes active (AT-SPI "object:state-changed:active", or
 // "window:activate" from Qt), and at
 // start the one whose window holds the active state is taken. The handle holds the process and its program name
-// (as the window class is on X11); a window cannot be activated from here, so activate() does nothing.
+// (as the window class is on X11). Only KWin can activate another's window, through a script.
 class AtspiWindowTracker : public ActiveWindowTracker
 {
     Q_OBJECT
@@ -17,7 +17,7 @@ class AtspiWindowTracker : public ActiveWindowTracker
 public:
     explicit AtspiWindowTracker(QObject *parent = nullptr);
 
-    [[nodiscard]] std::optional<AppHandle> activeWindow() const override { return m_active; }
+    [[nodiscard]] std::optional<AppHandle> activeWindow() const override;
     [[nodiscard]] bool isAlive(const AppHandle &app) const override;
     void activate(const AppHandle &app) override;
 
