@@ -139,9 +139,14 @@ QString GeneralSettingsController::shortcutsStatus() const
         : QStringLiteral("Global shortcuts: missing. Your desktop offers no GlobalShortcuts portal.");
 }
 
+bool GeneralSettingsController::shortcutsMissing() const
+{
+    return waylandSession() && m_offeredKnown && !m_offered.globalShortcuts;
+}
+
 QString GeneralSettingsController::triggerHelp() const
 {
-    if (!waylandSession() || !m_offeredKnown || m_offered.globalShortcuts)
+    if (!shortcutsMissing())
         return {};
     return DesktopSession::triggerHelp(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
 }
@@ -165,8 +170,8 @@ QString GeneralSettingsController::pasteStatus() const
         return QStringLiteral("Typing into other apps: waiting for your answer to your desktop's question.");
     default:
         return QStringLiteral("Typing into other apps: through your desktop's RemoteDesktop portal, which asks you "
-                              "once, on the first paste or with Allow Typing…. If it is refused, answers wait in "
-                              "the sidebar.");
+                              "once (on the first paste, or when you choose Allow Typing…). If it is refused, "
+                              "answers wait in the sidebar.");
     }
 }
 

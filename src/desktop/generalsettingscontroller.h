@@ -34,6 +34,7 @@ class GeneralSettingsController : public QObject, public QmlInstance<GeneralSett
     Q_PROPERTY(QString selectionButtonStatus READ selectionButtonStatus CONSTANT)
     Q_PROPERTY(QString busStatus READ busStatus NOTIFY accessibilityBusOnChanged)
     Q_PROPERTY(QString shortcutsStatus READ shortcutsStatus NOTIFY capabilitiesChanged)
+    Q_PROPERTY(bool shortcutsMissing READ shortcutsMissing NOTIFY capabilitiesChanged)
     Q_PROPERTY(QString triggerHelp READ triggerHelp NOTIFY capabilitiesChanged)
     Q_PROPERTY(QString pasteStatus READ pasteStatus NOTIFY capabilitiesChanged)
     Q_PROPERTY(bool typingShown READ typingShown NOTIFY capabilitiesChanged)
@@ -75,6 +76,8 @@ public:
     [[nodiscard]] QString busStatus() const;
     // On Wayland: whether the desktop takes Scrivlo's shortcuts (the GlobalShortcuts portal); empty on X11.
     [[nodiscard]] QString shortcutsStatus() const;
+    // On Wayland: the desktop was asked and offers no GlobalShortcuts portal.
+    [[nodiscard]] bool shortcutsMissing() const;
     // On Wayland without that portal: how to bind `scrivlo trigger N` in the desktop's own settings; else empty.
     [[nodiscard]] QString triggerHelp() const;
     // On Wayland: whether the desktop offers the keyboard for pasting (the RemoteDesktop portal); empty on X11.

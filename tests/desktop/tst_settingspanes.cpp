@@ -298,6 +298,7 @@ void TestSettingsPanes::waylandCapabilities()
     QVERIFY(f.general.waylandSession());
     QVERIFY(f.general.sessionStatus().startsWith("Wayland session"));
     QCOMPARE(f.general.shortcutsStatus().startsWith("Global shortcuts: missing"), !shortcuts);
+    QCOMPARE(f.general.shortcutsMissing(), !shortcuts);
     QCOMPARE(f.general.pasteStatus().startsWith("Typing into other apps: missing"), !remoteDesktop);
     // Without the portal, the way round it for this desktop.
     QCOMPARE(f.general.triggerHelp(), shortcuts ? QString() : DesktopSession::triggerHelp(desktop));

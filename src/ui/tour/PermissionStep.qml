@@ -68,12 +68,28 @@ ColumnLayout {
                 Layout.fillWidth: true
             }
             NeedRow {
-                met: GeneralSettingsController.x11Session
+                met: GeneralSettingsController.x11Session || GeneralSettingsController.waylandSession
                 text: GeneralSettingsController.sessionStatus
             }
             NeedRow {
                 met: GeneralSettingsController.accessibilityBusOn
                 text: GeneralSettingsController.busStatus
+            }
+            // On Wayland: what the desktop offers through its portals, and the one permission it may still ask.
+            NeedRow {
+                visible: text !== ""
+                met: !GeneralSettingsController.shortcutsMissing
+                text: GeneralSettingsController.shortcutsStatus
+            }
+            NeedRow {
+                visible: text !== ""
+                met: GeneralSettingsController.typingAllowed
+                text: GeneralSettingsController.pasteStatus
+            }
+            SoftButton {
+                visible: GeneralSettingsController.canAllowTyping
+                text: "Allow Typing…"
+                onClicked: GeneralSettingsController.allowTyping()
             }
         }
         Rectangle {
