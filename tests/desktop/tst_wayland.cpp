@@ -87,6 +87,14 @@ bool press(const QString &shortcut)
         == QDBusMessage::ReplyMessage;
 }
 
+// Presses the sidebar's shortcut until the agent's sidebar is `shown` (a press it had not heard yet is repeated).
+bool toggleSidebarTo(bool shown)
+{
+    const auto reached = [shown] { return AgentProcess::status()["sidebarVisible"].toBool() == shown; };
+    return QTest::qWaitFor(
+        [&] { return reached() || (press(QStringLiteral("hotkey-100")) && QTest::qWaitFor(reached, 1000)); }, 10000);
+}
+
 // A native Wayland editor holding `text`, all of it selected, on the accessibility bus.
 void startEditor(QProcess &editor, const QString &text)
 {
@@ -377,16 +385,7 @@ void TestWayland::activationReachesTheAgent()
     // message, a window of its own, which must not take the paste; with it shown, the result card.
     for (const bool sidebarShown : {false, true}) {
         const QByteArray round = sidebarShown ? "with the sidebar shown" : "with the sidebar hidden";
-        QVERIFY2(QTest::qWaitFor(
-                     [&] {
-                         return AgentProcess::status()["sidebarVisible"].toBool() == sidebarShown
-                             || (press(QStringLiteral("hotkey-100"))
-                                 && QTest::qWaitFor(
-                                     [&] { return AgentProcess::status()["sidebarVisible"].toBool() == sidebarShown; },
-                                     1000));
-                     },
-                     10000),
-                 round.constData());
+        QVERIFY2(toggleSidebarTo(sidebarShown), round.constData());
         const QString clipboard = QStringLiteral("the user's clipboard ") + QString::fromLatin1(round);
         QVERIFY(wlCopy(clipboard));
         QTRY_COMPARE(clipboardText(), clipboard);
@@ -488,13 +487,7 @@ void TestWayland::sidebarTakesTheKeyboardOnlyWhileTyping()
     });
     QVERIFY(QTest::qWaitFor([] { return debugSelection().startsWith("Back end"); }, 20000));
     QTRY_COMPARE_WITH_TIMEOUT(shortcutNames().size(), 10, 15000);
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            return AgentProcess::status()["sidebarVisible"].toBool()
-                || (press(QStringLiteral("hotkey-100"))
-                    && QTest::qWaitFor([&] { return AgentProcess::status()["sidebarVisible"].toBool(); }, 1000));
-        },
-        10000));
+    QVERIFY(toggleSidebarTo(true));
     QCOMPARE(askEditor(editor, QStringLiteral("active")), QStringLiteral("1"));
     QVERIFY(!sidebarActive());
 
