@@ -143,6 +143,9 @@ int runDesktop(int argc, char **argv, const QStringList &args)
             qputenv("QT_WAYLAND_DISABLE_FIXED_POSITIONS", "1");
     }
     QApplication app(argc, argv);
+    // Read when Qt's Wayland plugin loaded: the programs Scrivlo starts (a browser, the desktop's settings) keep
+    // Qt's usual behaviour. (The decorations switch is read at the first window and stays.)
+    qunsetenv("QT_WAYLAND_DISABLE_FIXED_POSITIONS");
     QApplication::setApplicationName(QStringLiteral("Scrivlo"));
     QApplication::setApplicationVersion(Config::appVersion());
     QApplication::setDesktopFileName(Config::appId());

@@ -66,10 +66,9 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
                 m_platform.accessibility(), m_platform.screens(), m_platform.primary()},
                services.settings)
     , m_sidebarView(PanelView::make(m_engine))
-    , m_sidebar(
-          {m_bridge, m_platform.screens(), services.prompts, services.settings, services.state, services.analytics,
-           m_platform.windowTypes()},
-          m_sidebarView.get())
+    , m_sidebar({m_bridge, m_platform.screens(), services.prompts, services.settings, services.state,
+                 services.analytics, m_platform.windowTypes()},
+                m_sidebarView.get())
     , m_hud(m_bridge, m_platform.screens(), m_platform.windowTypes(),
             [this](HudController *) {
                 m_hudView.reset(PanelView::make(m_engine, Qt::WindowTransparentForInput));
@@ -290,7 +289,8 @@ QCoro::Task<> DesktopApp::launch(bool showRequested)
     applyPresence();
     // The edge tab needs a place at the screen edge; the selection button, X11's view of the mouse (it stays off
     // on Wayland, the reason in the General pane).
-    if (m_platform.hasX11() || m_platform.windowTypes().placesPanels()) {
+    if (m_platform.hasX11()
+        || (m_platform.backend() == DesktopSession::Backend::Wayland && m_platform.windowTypes().placesPanels())) {
         m_mouseWays = std::make_unique<MouseWays>(MouseWays::Parts{m_services, m_platform, m_engine, m_bridge, m_model,
                                                                    m_promptList, m_presenter, m_sidebar});
         m_mouseWays->start();

@@ -107,7 +107,7 @@ QString GeneralSettingsController::sessionStatus() const
 
 QString GeneralSettingsController::edgeTabStatus() const
 {
-    if (x11Session() || m_windowTypes.placesPanels())
+    if (x11Session() || (waylandSession() && m_windowTypes.placesPanels()))
         return {};
     return waylandSession() ? QStringLiteral("Off in this session: your desktop doesn't let Scrivlo place a tab on "
                                              "the screen edge.")

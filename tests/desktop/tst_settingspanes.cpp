@@ -252,6 +252,8 @@ void TestSettingsPanes::accessibilityBlock()
 
     f.accessibility.x11 = false;
     QVERIFY(f.general.sessionStatus().contains("XWayland"));
+    // No X server to place the tab with, though X11 windows would be placed.
+    QVERIFY(f.general.edgeTabStatus().startsWith("Off in this session: without X11"));
     QCOMPARE(f.general.contactText(), QStringLiteral("Contact support (") + Config::supportEmail() + ")");
     QVERIFY(f.general.contactUrl().toString(QUrl::FullyEncoded).endsWith("?subject=Scrivlo%20" + Config::appVersion()));
 }

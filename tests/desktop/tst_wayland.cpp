@@ -501,6 +501,14 @@ void TestWayland::sidebarTakesTheKeyboardOnlyWhileTyping()
     QTRY_VERIFY(AgentProcess::status()["outcome"].toObject()["replaced"].toBool()); // once the clipboard is back
     QCOMPARE(askEditor(editor, QStringLiteral("active")), QStringLiteral("1"));
     QVERIFY(!sidebarActive());
+
+    // Hidden and shown again (Qt makes a new surface for each showing): placed again, and the editor keeps the
+    // keyboard.
+    QVERIFY(toggleSidebarTo(false));
+    QVERIFY(toggleSidebarTo(true));
+    QTRY_COMPARE(placedPanel(kwin.of(agent.pid()), QStringLiteral("Scrivlo"), "dock"),
+                 SidebarController::restingFrame(kScreen));
+    QCOMPARE(askEditor(editor, QStringLiteral("active")), QStringLiteral("1"));
 }
 
 void TestWayland::debugSelectionNamesTheBackend()

@@ -9,6 +9,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QFile>
 #include <QGuiApplication>
 
@@ -20,6 +21,15 @@ namespace {
 const QString kWindowsConnection = QStringLiteral("scrivlo-accessibility-windows");
 const QString kAccessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
 constexpr uint kStateActive = 1; // ATSPI_STATE_ACTIVE, a bit of the state set's first word
+
+// The accessible name of a window: its title.
+QDBusMessage askName(const QString &sender, const QString &path)
+{
+    QDBusMessage ask = QDBusMessage::createMethodCall(sender, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    ask << kAccessibleInterface << QStringLiteral("Name");
+    return ask;
+}
 
 } // namespace
 
@@ -49,7 +59,7 @@ void AtspiWindowTracker::activate(const AppHandle &app)
     // window keeps the focus it has, and the text bridge, which waits for the window to become active, leaves it
     // alone.
     Log::detach([](QString script) -> QCoro::Task<> { co_await KWinScripting::run(std::move(script)); }(
-                                       KWinScripting::activation(app.pid)),
+                                       KWinScripting::activation(app.pid, app.name)),
                 "Activating a window through KWin", lcPlatform());
 }
 
@@ -148,7 +158,10 @@ QCoro::Task<> AtspiWindowTracker::take(QString sender, QString path)
     const qint64 pid = reply.arguments().value(0).toLongLong();
     if (pid <= 0 || pid == QCoreApplication::applicationPid())
         co_return; // Scrivlo's own panels are never the user's application
-    AppHandle handle{qHash(sender + path), pid, programOf(pid), QString()};
+    const QDBusMessage name = askName(sender, path);
+    const QDBusMessage named = co_await bus.asyncCall(name, 500);
+    const QString title = named.arguments().value(0).value<QDBusVariant>().variant().toString();
+    AppHandle handle{qHash(sender + path), pid, programOf(pid), title};
     if (m_active == handle)
         co_return;
     m_active = handle;

@@ -6,6 +6,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryFile>
 #include <QUuid>
 
@@ -64,32 +66,48 @@ QCoro::Task<bool> KWinScripting::run(QString source)
         co_return false;
     }
     // KWin answers once it has read and run the script.
-    QDBusMessage ran;
-    for (const bool plasma5 : {false, true}) {
-        const QDBusMessage run = runScript(id, plasma5);
-        ran = co_await bus.asyncCall(run, 2000);
-        if (ran.type() == QDBusMessage::ReplyMessage)
-            break;
+    const QDBusMessage run = runScript(id, false);
+    QDBusMessage ran = co_await bus.asyncCall(run, 2000);
+    if (ran.type() != QDBusMessage::ReplyMessage) {
+        const QDBusMessage runOnPlasma5 = runScript(id, true);
+        ran = co_await bus.asyncCall(runOnPlasma5, 2000);
     }
     const QDBusMessage unload = manager("unloadScript", QString(), name);
     co_await bus.asyncCall(unload, 2000);
     co_return ran.type() == QDBusMessage::ReplyMessage;
 }
 
-QString KWinScripting::activation(qint64 pid)
+QString KWinScripting::activation(qint64 pid, const QString &title)
 {
-    // Plasma 6 names them windowList and activeWindow, Plasma 5 clientList and activeClient.
+    // The title comes from another program: it goes in as a JSON string, which is a JavaScript string literal
+    // once the two line separators JSON leaves alone are escaped too.
+    QString quotedTitle = QString::fromUtf8(QJsonDocument(QJsonArray{title}).toJson(QJsonDocument::Compact));
+    quotedTitle = quotedTitle.mid(1, quotedTitle.size() - 2)
+                      .replace(QChar(0x2028), QLatin1String("\\u2028"))
+                      .replace(QChar(0x2029), QLatin1String("\\u2029"));
+    // Plasma 6 names them stackingOrder (bottom to top) and activeWindow, Plasma 5 clientList (oldest first) and
+    // activeClient.
     return QString::fromLatin1(R"(
-        var windows = workspace.windowList ? workspace.windowList() : workspace.clientList();
+        var windows = workspace.stackingOrder ? workspace.stackingOrder : workspace.clientList();
+        var title = %2;
+        var chosen = null;
         for (var i = windows.length - 1; i >= 0; --i) {
             var w = windows[i];
-            if (w.pid === %1 && w.normalWindow && !w.minimized) {
-                if (workspace.activeWindow !== undefined)
-                    workspace.activeWindow = w;
-                else
-                    workspace.activeClient = w;
+            if (w.pid !== %1 || !w.normalWindow || w.minimized)
+                continue;
+            if (w.caption === title || (title !== "" && w.caption.indexOf(title) === 0)) {
+                chosen = w;
                 break;
             }
+            if (chosen === null)
+                chosen = w;
+        }
+        if (chosen !== null) {
+            if (workspace.activeWindow !== undefined)
+                workspace.activeWindow = chosen;
+            else
+                workspace.activeClient = chosen;
         })")
-        .arg(pid);
+        .arg(pid)
+        .arg(quotedTitle);
 }

@@ -10,7 +10,8 @@ namespace KWinScripting {
 // Runs the JavaScript `source` once in KWin; false where no KWin answers or it refused the script.
 [[nodiscard]] QCoro::Task<bool> run(QString source);
 
-// The script that gives the keyboard to a window of process `pid` (the newest, where it has several).
-[[nodiscard]] QString activation(qint64 pid);
+// The script that gives the keyboard to the window of process `pid` titled `title`, else to its topmost (Plasma 6)
+// or newest (Plasma 5) window.
+[[nodiscard]] QString activation(qint64 pid, const QString &title);
 
 } // namespace KWinScripting

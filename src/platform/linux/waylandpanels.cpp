@@ -1,6 +1,7 @@
 #include "platform/linux/waylandpanels.h"
 
 #include "plasma-shell-client-protocol.h"
+#include "platform/log.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -118,8 +119,11 @@ private:
         if (!platformWindow || platformWindow == m_followed)
             return;
         m_followed = platformWindow;
-        connect(platformWindow, SIGNAL(wlSurfaceCreated()), this, SLOT(attach()), Qt::DirectConnection);
-        connect(platformWindow, SIGNAL(wlSurfaceDestroyed()), this, SLOT(detach()), Qt::DirectConnection);
+        // Qt 6.4 says a surface goes before it destroys it, so the description goes first, as the protocol asks.
+        if (!connect(platformWindow, SIGNAL(wlSurfaceCreated()), this, SLOT(attach()), Qt::DirectConnection)
+            || !connect(platformWindow, SIGNAL(wlSurfaceDestroyed()), this, SLOT(detach()), Qt::DirectConnection))
+            qCWarning(lcPlatform) << "This Qt does not say when it remakes a window's surface: panels shown again"
+                                     " are placed by the compositor";
         attach();
     }
 
