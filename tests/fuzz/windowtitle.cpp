@@ -1,6 +1,7 @@
 // A fuzz target for window titles (another program chooses them) in the script that asks KWin to activate the
 // user's window: whatever the title, the script runs without error in Qt's JavaScript engine (KWin's own),
-// changes nothing but the active window, and picks the window of that title. Built like answerparsers.cpp.
+// changes nothing but the active window, and picks the window of that title. Built like answerparsers.cpp; run
+// with ASAN_OPTIONS=detect_leaks=0, as the engine lives as long as the process.
 #include "platform/linux/kwinscripting.h"
 
 #include <QCoreApplication>
