@@ -100,7 +100,7 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
                                                     : SettingsWindowController::Tab::General);
                       },
                       [this] { m_onboarding.show(); }, [this] { m_sidebar.hide(); },
-                      [this] { m_bridge.requestTrust(); }, [this] { m_sidebar.setTyping(false); }})
+                      [this] { m_bridge.requestTrust(); }, [this] { m_sidebar.endTyping(); }})
     , m_authView({services.auth, services.analytics, [this] { return didSignIn(); }})
     , m_hotkeys(m_platform.hotKeys())
     , m_accessibilitySetup(m_platform.waylandKeyboard())

@@ -186,6 +186,13 @@ QCoro::Task<> AppModel::replaceWithOutcome()
     if (!m_outcome)
         co_return;
     RunOutcome next = *m_outcome;
+    // Only over a selection: after an Undo the restored text is no longer selected in most applications, and
+    // a paste would put the answer beside it.
+    const std::optional<QString> selected = co_await m_parts.bridge.captureSelection();
+    if (!selected || selected->isEmpty()) {
+        setNotice(Notice::info(replaceNeedsSelectionText()));
+        co_return;
+    }
     const TextBridge::Paste pasted = co_await m_parts.bridge.replaceSelection(next.output);
     if (pasted == TextBridge::Paste::NotSent)
         co_return;

@@ -59,8 +59,14 @@ public:
     // The sidebar's prompt list: the same run, started inside the sidebar; an unknown id does nothing.
     Q_INVOKABLE void runFromSidebar(const QString &promptId);
 
+    // Pastes the outcome over the last application's selection; with nothing selected there, it pastes
+    // nothing and says so in the notice.
     [[nodiscard]] QCoro::Task<> replaceWithOutcome();
     [[nodiscard]] QCoro::Task<> undoOutcome();
+    [[nodiscard]] static QString replaceNeedsSelectionText()
+    {
+        return QStringLiteral("Select the text to replace, then click Replace.");
+    }
     Q_INVOKABLE void useOutcomeAsInput();
     // The result card's close button.
     Q_INVOKABLE void clearOutcome();

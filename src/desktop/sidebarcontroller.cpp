@@ -10,6 +10,7 @@
 #include "platform/windowtypes.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QScreen>
@@ -33,7 +34,19 @@ SidebarController::SidebarController(Parts parts, QWindow *panel, QObject *paren
 {
     m_typingEnd->setSingleShot(true);
     m_typingEnd->setInterval(0);
-    connect(m_typingEnd, &QTimer::timeout, this, &SidebarController::stopTyping);
+    connect(m_typingEnd, &QTimer::timeout, this, [this] {
+        if (!m_navigating) // moving through the panel's controls keeps the keyboard in the panel
+            stopTyping();
+    });
+    if (m_panel) {
+        m_panel->installEventFilter(this);
+        connect(m_panel, &QWindow::activeChanged, this, [this] {
+            // The user turned to another window (a click into it): the panel gives up the keyboard without
+            // taking that window's place.
+            if (m_typing && m_panel && !m_panel->isActive() && QGuiApplication::focusWindow() != m_panel)
+                stopTyping();
+        });
+    }
     connect(m_animation, &QAbstractAnimation::finished, this, [this] {
         // The end of a hide: the panel goes away unless it was shown again meanwhile.
         if (!m_visible && m_panel)
@@ -113,9 +126,25 @@ void SidebarController::setTyping(bool typing)
     Q_EMIT typingChanged();
 }
 
+void SidebarController::endTyping()
+{
+    stopTyping();
+}
+
+bool SidebarController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_panel && m_typing && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+            m_navigating = true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void SidebarController::stopTyping()
 {
     m_typingEnd->stop();
+    m_navigating = false;
     if (!m_typing)
         return;
     m_typing = false;

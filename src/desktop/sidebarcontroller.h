@@ -55,9 +55,13 @@ public:
     Q_INVOKABLE void show(const QString &source, std::optional<int> screen = std::nullopt);
     Q_INVOKABLE void hide();
     Q_INVOKABLE void toggle(const QString &source);
-    // A field that needs typing is used (true) or left (false): only then does the panel take the keyboard,
-    // and afterwards the user's application gets it back. Moving between two fields keeps it.
+    // A field, menu or dialog that needs the keyboard is used (true) or left (false): only then does the panel
+    // take the keyboard, and afterwards the user's application gets it back. Moving between two fields keeps
+    // it, and so does moving through the panel's controls with Tab: once the user navigates by keyboard, the
+    // panel keeps the keyboard until endTyping(), the panel hides, or the user turns to another window.
     Q_INVOKABLE void setTyping(bool typing);
+    // The keyboard goes back to the user's application now (a run starts, Escape in a field).
+    Q_INVOKABLE void endTyping();
     [[nodiscard]] bool typing() const { return m_typing; }
     [[nodiscard]] bool isVisible() const { return m_visible; }
     // The index of the screen it was last shown on.
@@ -76,6 +80,9 @@ Q_SIGNALS:
     // The hot-key tip is due: the notice to show.
     void tipDue(const QString &text);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void coachHotkey(const QString &source);
     void animate(int x, double opacity, bool easeOut, int milliseconds);
@@ -86,6 +93,7 @@ private:
     QParallelAnimationGroup *m_animation = nullptr;
     bool m_visible = false;
     bool m_typing = false;
+    bool m_navigating = false; // Tab was pressed in the panel while it had the keyboard
     QTimer *m_typingEnd = nullptr; // lets the focus move to the next field before the keyboard goes back
     std::optional<int> m_screen;
 };

@@ -18,10 +18,12 @@ SidebarViewModel::SidebarViewModel(Parts parts, QObject *parent)
     m_filter.setSourceModel(&m_parts.list);
     m_filter.setSearch(m_parts.model.search());
     connect(&m_parts.model, &AppModel::searchChanged, this, &SidebarViewModel::searchChanged);
+    connect(&m_parts.list, &QAbstractItemModel::rowsMoved, this, &SidebarViewModel::menuChanged);
     // Whatever changes the searched rows may change the state, the no-match line and the selected row.
     const auto rowsChanged = [this] {
         Q_EMIT listChanged();
         Q_EMIT selectionChanged();
+        Q_EMIT menuChanged();
     };
     connect(&m_filter, &QAbstractItemModel::modelReset, this, rowsChanged);
     connect(&m_filter, &QAbstractItemModel::layoutChanged, this, rowsChanged);
@@ -117,8 +119,28 @@ void SidebarViewModel::run(const QString &promptId)
     const std::optional<QString> &running = m_parts.model.runningId();
     if (running && *running != promptId)
         return; // a dimmed row: another prompt runs
-    if (find(promptId))
-        m_parts.model.runFromSidebar(promptId);
+    if (!find(promptId))
+        return;
+    if (m_parts.endTyping)
+        m_parts.endTyping(); // the keyboard back to the application whose selection is read
+    m_parts.model.runFromSidebar(promptId);
+}
+
+void SidebarViewModel::openMenu(const QString &promptId)
+{
+    m_menuId = promptId;
+    Q_EMIT menuChanged();
+}
+
+bool SidebarViewModel::menuCanMoveUp() const
+{
+    return !searching() && m_parts.list.rowOf(m_menuId) >= 1;
+}
+
+bool SidebarViewModel::menuCanMoveDown() const
+{
+    const int row = m_parts.list.rowOf(m_menuId);
+    return !searching() && row >= 0 && row < m_parts.list.rowCount() - 1;
 }
 
 void SidebarViewModel::edit(const QString &promptId)
@@ -194,13 +216,12 @@ QCoro::Task<> SidebarViewModel::deleteNow(Prompt prompt)
 void SidebarViewModel::searchChanged()
 {
     m_filter.setSearch(m_parts.model.search());
-    // Typing picks the first match, so that Enter runs it; a cleared search keeps a selection still shown.
-    if (!m_parts.model.search().trimmed().isEmpty())
-        m_selectedId = idAt(0);
-    else if (selectedRow() < 0)
-        m_selectedId.clear();
+    // Typing picks the first match, so that Enter runs it; a cleared search leaves no row picked, so that
+    // the keyboard's highlight never stays beside the pointer's.
+    m_selectedId = m_parts.model.search().trimmed().isEmpty() ? QString() : idAt(0);
     Q_EMIT listChanged();
     Q_EMIT selectionChanged();
+    Q_EMIT menuChanged();
 }
 
 void SidebarViewModel::select(int row)
@@ -225,11 +246,8 @@ void SidebarViewModel::moveSelection(int step)
 void SidebarViewModel::runSelected()
 {
     const int row = selectedRow();
-    if (row < 0)
-        return;
-    if (m_parts.endTyping)
-        m_parts.endTyping(); // the keyboard back to the application whose selection is read
-    run(m_selectedId);
+    if (row >= 0)
+        run(m_selectedId);
 }
 
 void SidebarViewModel::escape()

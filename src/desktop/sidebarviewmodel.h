@@ -33,6 +33,10 @@ class SidebarViewModel : public QObject, public QmlInstance<SidebarViewModel>
     Q_PROPERTY(bool offersRetry READ offersRetry NOTIFY listChanged)
     Q_PROPERTY(bool searching READ searching NOTIFY listChanged)
     Q_PROPERTY(int selectedRow READ selectedRow NOTIFY selectionChanged)
+    // The row menu's prompt and which of its moves can be made.
+    Q_PROPERTY(QString menuPromptId READ menuPromptId NOTIFY menuChanged)
+    Q_PROPERTY(bool menuCanMoveUp READ menuCanMoveUp NOTIFY menuChanged)
+    Q_PROPERTY(bool menuCanMoveDown READ menuCanMoveDown NOTIFY menuChanged)
     Q_PROPERTY(bool deletePending READ deletePending NOTIFY deleteChanged)
     Q_PROPERTY(QString deleteTitle READ deleteTitle NOTIFY deleteChanged)
     Q_PROPERTY(bool welcomeShown READ welcomeShown NOTIFY welcomeChanged)
@@ -83,7 +87,7 @@ public:
         std::function<void()> showTour;
         std::function<void()> hideSidebar;
         std::function<void()> requestTrust;
-        // The keyboard goes back to the user's application (after a run started from the search field).
+        // The keyboard goes back to the user's application (a run starts while the panel has it).
         std::function<void()> endTyping;
     };
 
@@ -99,6 +103,10 @@ public:
     [[nodiscard]] bool searching() const;
     // The keyboard's row in the searched list; -1 when none.
     [[nodiscard]] int selectedRow() const;
+    [[nodiscard]] QString menuPromptId() const { return m_menuId; }
+    // Only on the whole list, and not past its ends.
+    [[nodiscard]] bool menuCanMoveUp() const;
+    [[nodiscard]] bool menuCanMoveDown() const;
     [[nodiscard]] bool deletePending() const { return m_pendingDelete.has_value(); }
     [[nodiscard]] QString deleteTitle() const; // "Delete “Title”?"
     [[nodiscard]] bool welcomeShown() const;
@@ -108,6 +116,8 @@ public:
 
     // A row clicked (a row that waits for another run ignores it) and the row menu's actions, by prompt id.
     Q_INVOKABLE void run(const QString &promptId);
+    // The row menu is about to open for `promptId`.
+    Q_INVOKABLE void openMenu(const QString &promptId);
     Q_INVOKABLE void edit(const QString &promptId);
     Q_INVOKABLE void duplicate(const QString &promptId);
     Q_INVOKABLE void move(const QString &promptId, int step);
@@ -172,6 +182,7 @@ Q_SIGNALS:
     void listChanged();
     void selectionChanged();
     void deleteChanged();
+    void menuChanged();
     void welcomeChanged();
     void bannerChanged();
     void footerChanged();
@@ -184,5 +195,6 @@ private:
     Parts m_parts;
     PromptFilterModel m_filter;
     QString m_selectedId;
+    QString m_menuId;
     std::optional<Prompt> m_pendingDelete;
 };

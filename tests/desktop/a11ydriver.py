@@ -9,6 +9,8 @@ Steps, run in order; each waits up to 10 s for its control to show:
     menu:NAME           click NAME with the secondary button, for its menu
     type:NAME=TEXT      click the field named NAME, select all and type TEXT
     see:TEXT            wait until something named TEXT is showing
+    gone:TEXT           wait until nothing named TEXT is showing
+    focused             print the name of the program's object that has the keyboard focus
     extents:NAME        print the screen rectangle of NAME as "x y width height"
     top:NAME            scroll the pane that holds NAME back to its top
     checked:NAME=0|1    wait until the checkable control NAME is (not) checked
@@ -158,6 +160,22 @@ def first_editable(node):
     return None
 
 
+def focused_in(node, depth=0):
+    """The innermost showing object with the keyboard focus under `node` (a list reports it beside its item)."""
+    if node is None or depth > 60:
+        return None
+    try:
+        for i in range(node.childCount):
+            found = focused_in(node.getChildAtIndex(i), depth + 1)
+            if found is not None:
+                return found
+        if has(node, pyatspi.STATE_FOCUSED) and has(node, pyatspi.STATE_SHOWING):
+            return node
+    except Exception:
+        pass
+    return None
+
+
 def run(pid, step):
     kind, _, rest = step.partition(":")
     if kind in ("click", "menu"):
@@ -185,6 +203,19 @@ def run(pid, step):
         return True
     if kind == "see":
         return wait_for(pid, rest) is not None
+    if kind == "gone":
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            if not any(has(node, pyatspi.STATE_SHOWING) for node in candidates(pid, rest, False)):
+                return True
+            time.sleep(0.1)
+        return False
+    if kind == "focused":
+        node = focused_in(application(pid))
+        if node is None:
+            return False
+        print(node.name, end="")
+        return True
     if kind == "focus":
         # Moved there as with the Tab key, without a pointer (which no program can move on Wayland).
         node = wait_for(pid, rest, acting=True)

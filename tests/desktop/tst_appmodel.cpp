@@ -469,7 +469,20 @@ void TestAppModel::resultCardButtons()
     QCOMPARE(m_fake.input.chords.last().key, Qt::Key_Z);
     QVERIFY(!m_model->outcome()->replaced);
 
+    // The undone text came back unselected, as in most editors: Replace pastes nothing beside it, and says why.
+    const QString selection = m_fake.accessibility.byPid[kEditor.pid].selectedText.value_or(QString());
+    m_fake.accessibility.byPid[kEditor.pid].selectedText = QString();
+    m_pasted.clear();
     runTask(m_model->replaceWithOutcome());
+    QVERIFY(m_pasted.isEmpty());
+    QVERIFY(!m_model->outcome()->replaced);
+    QCOMPARE(m_model->notice().text, AppModel::replaceNeedsSelectionText());
+    // Selected again: the answer replaces it.
+    m_fake.accessibility.byPid[kEditor.pid].selectedText = selection;
+    runTask(m_model->replaceWithOutcome());
+    QCOMPARE(m_pasted, QStringList{"Rewritten."});
+    QVERIFY(m_model->outcome()->replaced);
+
     m_fake.windows.gone.append(kEditor);
     const int chords = int(m_fake.input.chords.size());
     runTask(m_model->undoOutcome()); // the application quit: nothing sent, the card still says undone

@@ -139,6 +139,8 @@ private Q_SLOTS:
     void keyboard_data();
     void keyboard();
     void listStates();
+    void rowMenuMoves_data();
+    void rowMenuMoves();
     void rowActionsReachTheOtherComputer();
     void deleteAsksFirst_data();
     void deleteAsksFirst();
@@ -219,9 +221,10 @@ void TestSidebarView::keyboard_data()
                                              << "half the length" << 0 << "Make shorter";
     QTest::newRow("enter without a match runs nothing") << QStringList{"type:zebra", "enter"} << ""
                                                         << "zebra" << 0 << "";
-    QTest::newRow("escape clears the search first") << QStringList{"type:make", "escape"} << "Make shorter"
+    // A cleared search leaves no row picked: its highlight would stay beside the pointer's.
+    QTest::newRow("escape clears the search first") << QStringList{"type:make", "escape"} << ""
                                                     << "" << 0 << "";
-    QTest::newRow("then hides") << QStringList{"type:make", "escape", "escape"} << "Make shorter"
+    QTest::newRow("then hides") << QStringList{"type:make", "escape", "escape"} << ""
                                 << "" << 1 << "";
 }
 
@@ -284,6 +287,51 @@ void TestSidebarView::listStates()
     QCOMPARE(d->sidebar.noMatchText(), QString());
     d->sidebar.clearSearch();
     QVERIFY(!d->sidebar.searching());
+}
+
+void TestSidebarView::rowMenuMoves_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<bool>("down");
+
+    QTest::newRow("first row") << 0 << "" << false << true;
+    QTest::newRow("second row") << 1 << "" << true << true;
+    QTest::newRow("last row") << 9 << "" << true << false;
+    QTest::newRow("while searching") << 4 << "a" << false << false;
+}
+
+void TestSidebarView::rowMenuMoves()
+{
+    QFETCH(int, row);
+    QFETCH(QString, search);
+    QFETCH(bool, up);
+    QFETCH(bool, down);
+    auto d = signedUp();
+    const QString id = d->prompts.prompts().at(row).id;
+    d->model.setSearch(search);
+    d->sidebar.openMenu(id);
+    QCOMPARE(d->sidebar.menuPromptId(), id);
+    QCOMPARE(d->sidebar.menuCanMoveUp(), up);
+    QCOMPARE(d->sidebar.menuCanMoveDown(), down);
+
+    // A move the menu does not offer changes nothing.
+    const QList<Prompt> before = d->prompts.prompts();
+    if (!up)
+        d->sidebar.move(id, -1);
+    if (!down)
+        d->sidebar.move(id, 1);
+    QCOMPARE(d->prompts.prompts(), before);
+
+    // One that it offers moves the row, and the menu's flags follow it to its new place.
+    if (up && row == 1) {
+        QSignalSpy changed(&d->sidebar, &SidebarViewModel::menuChanged);
+        d->sidebar.move(id, -1);
+        QCOMPARE(d->prompts.prompts().first().id, id);
+        QVERIFY(!changed.isEmpty());
+        QVERIFY(!d->sidebar.menuCanMoveUp());
+    }
 }
 
 void TestSidebarView::rowActionsReachTheOtherComputer()

@@ -14,14 +14,14 @@ Item {
     implicitWidth: 320
     implicitHeight: form.implicitHeight + footer.implicitHeight + 44
     // Signed in: the form goes, and the keyboard back to the user's application.
-    onVisibleChanged: if (!visible) SidebarController.setTyping(false)
+    onVisibleChanged: if (!visible) SidebarController.endTyping()
 
     // Fields take the keyboard while they are used, and give it back afterwards.
     component AuthField: Field {
         Layout.fillWidth: true
         onPressed: SidebarController.setTyping(true)
         onActiveFocusChanged: SidebarController.setTyping(activeFocus)
-        Keys.onEscapePressed: SidebarController.setTyping(false)
+        Keys.onEscapePressed: SidebarController.endTyping()
     }
 
     ColumnLayout {
@@ -45,7 +45,7 @@ Item {
             }
             Text {
                 text: AuthViewModel.title
-                font.pointSize: 20
+                font.pointSize: Theme.title
                 font.weight: Font.DemiBold
                 color: Theme.primary
                 horizontalAlignment: Text.AlignHCenter
@@ -55,7 +55,7 @@ Item {
             }
             Text {
                 text: AuthViewModel.subtitle
-                font.pointSize: 12.5
+                font.pointSize: Theme.callout
                 color: Theme.secondary
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
@@ -101,7 +101,7 @@ Item {
         Text {
             visible: AuthViewModel.error !== ""
             text: AuthViewModel.error
-            font.pointSize: 12
+            font.pointSize: Theme.subhead
             color: Theme.red
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
@@ -112,7 +112,7 @@ Item {
         Text {
             visible: AuthViewModel.info !== ""
             text: AuthViewModel.info
-            font.pointSize: 12
+            font.pointSize: Theme.subhead
             color: Theme.secondary
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
@@ -138,7 +138,7 @@ Item {
                 visible: !root.signUp
                 text: AuthViewModel.forgotLabel
                 flat: true
-                font.pointSize: 12
+                font.pointSize: Theme.subhead
                 onClicked: AuthViewModel.forgotPassword()
                 Layout.alignment: Qt.AlignHCenter
                 Accessible.name: text
@@ -162,7 +162,7 @@ Item {
 
         Text {
             text: AuthViewModel.footerQuestion
-            font.pointSize: 12
+            font.pointSize: Theme.subhead
             color: Theme.secondary
             anchors.verticalCenter: parent.verticalCenter
         }
@@ -177,7 +177,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             contentItem: Text {
                 text: switchButton.text
-                font.pointSize: 12
+                font.pointSize: Theme.subhead
                 font.weight: Font.DemiBold
                 font.underline: switchButton.visualFocus
                 color: Theme.primary

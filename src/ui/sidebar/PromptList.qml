@@ -33,18 +33,31 @@ Item {
         spacing: 2
         reuseItems: true
         boundsBehavior: Flickable.StopAtBounds
-        currentIndex: SidebarViewModel.selectedRow
-        highlightFollowsCurrentItem: false
-        // The keyboard's row stays in view.
-        onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
         Accessible.role: Accessible.List
         Accessible.name: "Prompts"
+
+        // The keyboard's row stays in view, and keeps the focus when the arrows moved it.
+        Connections {
+            target: SidebarViewModel
+            function onSelectionChanged() {
+                const row = SidebarViewModel.selectedRow;
+                if (row < 0)
+                    return;
+                const hadFocus = list.activeFocus;
+                list.positionViewAtIndex(row, ListView.Contain);
+                const item = list.itemAtIndex(row);
+                if (hadFocus && item)
+                    item.forceActiveFocus(Qt.TabFocusReason);
+            }
+        }
 
         delegate: PromptRow {
             id: row
             width: ListView.view.width
-            selected: index === list.currentIndex
-            onMenuRequested: (x, y) => menu.openFor(row, row.promptId, row.canMoveUp, row.canMoveDown, x, y)
+            selected: index === SidebarViewModel.selectedRow
+            tabStop: index === Math.max(0, SidebarViewModel.selectedRow)
+            onMenuRequested: (x, y) => menu.openFor(row, row.promptId, x, y)
+            onStepRequested: (step) => SidebarViewModel.moveSelection(step)
         }
 
         Text {
@@ -52,7 +65,7 @@ Item {
             y: 20
             width: parent.width
             text: SidebarViewModel.noMatchText
-            font.pointSize: 12
+            font.pointSize: Theme.subhead
             color: Theme.secondary
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
@@ -74,14 +87,14 @@ Item {
         }
         Text {
             text: SidebarViewModel.emptyTitle
-            font.pointSize: 13
+            font.pointSize: Theme.body
             font.weight: Font.Medium
             color: Theme.primary
             Layout.alignment: Qt.AlignHCenter
         }
         Text {
             text: SidebarViewModel.emptyDetail
-            font.pointSize: 12
+            font.pointSize: Theme.subhead
             color: Theme.secondary
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter

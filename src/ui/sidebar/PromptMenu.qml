@@ -12,15 +12,11 @@ Menu {
     onOpened: SidebarController.setTyping(true)
     onClosed: SidebarController.setTyping(false)
 
-    property string promptId
-    property bool canMoveUp
-    property bool canMoveDown
+    readonly property string promptId: SidebarViewModel.menuPromptId
 
-    // The menu of the row `item` showing `id`, opened where it was clicked.
-    function openFor(item: Item, id: string, up: bool, down: bool, x: real, y: real) {
-        menu.promptId = id;
-        menu.canMoveUp = up;
-        menu.canMoveDown = down;
+    // The menu of the row `item` showing `id`, opened at `x`, `y` in the row.
+    function openFor(item: Item, id: string, x: real, y: real) {
+        SidebarViewModel.openMenu(id);
         menu.popup(item, x, y);
     }
 
@@ -39,12 +35,12 @@ Menu {
     MenuSeparator {}
     MenuItem {
         text: "Move Up"
-        enabled: menu.canMoveUp
+        enabled: SidebarViewModel.menuCanMoveUp
         onTriggered: SidebarViewModel.move(menu.promptId, -1)
     }
     MenuItem {
         text: "Move Down"
-        enabled: menu.canMoveDown
+        enabled: SidebarViewModel.menuCanMoveDown
         onTriggered: SidebarViewModel.move(menu.promptId, 1)
     }
     MenuSeparator {}

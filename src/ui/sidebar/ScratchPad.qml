@@ -31,7 +31,7 @@ ColumnLayout {
             }
             Text {
                 text: CardsController.scratchTitle
-                font.pointSize: 12
+                font.pointSize: Theme.subhead
                 font.weight: Font.Medium
                 color: Theme.secondary
                 Layout.fillWidth: true
@@ -76,7 +76,7 @@ ColumnLayout {
                 objectName: "scratchEditor"
                 text: AppModel.scratchText
                 onTextChanged: if (text !== AppModel.scratchText) AppModel.scratchText = text
-                font.pointSize: 12.5
+                font.pointSize: Theme.callout
                 color: Theme.primary
                 wrapMode: TextEdit.Wrap
                 selectByMouse: true
@@ -84,7 +84,7 @@ ColumnLayout {
                 Accessible.name: CardsController.scratchTitle
                 onPressed: SidebarController.setTyping(true)
                 onActiveFocusChanged: SidebarController.setTyping(activeFocus)
-                Keys.onEscapePressed: SidebarController.setTyping(false)
+                Keys.onEscapePressed: SidebarController.endTyping()
 
                 Text {
                     visible: CardsController.scratchPlaceholderShown
@@ -93,7 +93,7 @@ ColumnLayout {
                     y: editor.topPadding
                     width: editor.width - editor.leftPadding - editor.rightPadding
                     wrapMode: Text.Wrap
-                    font.pointSize: 12
+                    font.pointSize: Theme.subhead
                     color: Theme.tertiary
                     Accessible.ignored: true
                 }

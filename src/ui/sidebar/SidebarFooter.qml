@@ -39,14 +39,16 @@ AbstractButton {
             }
             Text {
                 text: SidebarViewModel.footerSource
-                font.pointSize: 11
+                font.pointSize: Theme.caption
                 font.weight: Font.Medium
                 color: Theme.primary
+                elide: Text.ElideRight
                 Layout.fillWidth: true
+                Layout.rightMargin: 6 // never touching the status, however long the name
             }
             Text {
                 text: SidebarViewModel.footerStatus
-                font.pointSize: 11
+                font.pointSize: Theme.caption
                 color: Theme.secondary
             }
         }

@@ -10,6 +10,8 @@ ColumnLayout {
     id: root
 
     spacing: 0
+    // Escape on any of the sidebar's controls does what it does in the search field.
+    Keys.onEscapePressed: SidebarViewModel.escape()
 
     AccessibilityBanner {
         visible: SidebarViewModel.bannerShown
@@ -35,8 +37,8 @@ ColumnLayout {
     PromptList {
         Layout.fillWidth: true
         Layout.fillHeight: true
-        // Three rows stay in view however many cards are open; the cards scroll instead.
-        Layout.minimumHeight: 3 * 52 + 8
+        // Four rows stay in view however many cards are open; the cards scroll instead.
+        Layout.minimumHeight: 4 * 46 + 8
     }
     Flickable {
         id: cards
