@@ -4,6 +4,48 @@
 #include <QGuiApplication>
 #include <QJSEngine>
 #include <QPalette>
+#include <QQuickWindow>
+
+#include <cmath>
+
+namespace {
+
+// The roles Qt Quick's palette names like QPalette's, and its colour groups.
+const std::pair<QPalette::ColorRole, const char *> kRoles[] = {
+    {QPalette::Window, "window"},
+    {QPalette::WindowText, "windowText"},
+    {QPalette::Base, "base"},
+    {QPalette::AlternateBase, "alternateBase"},
+    {QPalette::Text, "text"},
+    {QPalette::Button, "button"},
+    {QPalette::ButtonText, "buttonText"},
+    {QPalette::BrightText, "brightText"},
+    {QPalette::Light, "light"},
+    {QPalette::Midlight, "midlight"},
+    {QPalette::Mid, "mid"},
+    {QPalette::Dark, "dark"},
+    {QPalette::Shadow, "shadow"},
+    {QPalette::Highlight, "highlight"},
+    {QPalette::HighlightedText, "highlightedText"},
+    {QPalette::ToolTipBase, "toolTipBase"},
+    {QPalette::ToolTipText, "toolTipText"},
+    {QPalette::PlaceholderText, "placeholderText"},
+    {QPalette::Link, "link"},
+    {QPalette::LinkVisited, "linkVisited"},
+};
+const std::pair<QPalette::ColorGroup, const char *> kGroups[] = {
+    {QPalette::Active, "active"}, {QPalette::Inactive, "inactive"}, {QPalette::Disabled, "disabled"}};
+
+double luminance(const QColor &color)
+{
+    const auto channel = [](float value) {
+        return value <= 0.04045f ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = color.toRgb();
+    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
+}
+
+} // namespace
 
 Theme::Theme()
 {
@@ -28,9 +70,39 @@ Theme *Theme::create(QQmlEngine *, QJSEngine *)
 
 bool Theme::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange) {
+        for (QWindow *window : QGuiApplication::topLevelWindows())
+            if (auto *quick = qobject_cast<QQuickWindow *>(window))
+                dress(*quick);
         Q_EMIT changed();
+    } else if (event->type() == QEvent::Show) {
+        if (auto *quick = qobject_cast<QQuickWindow *>(watched))
+            dress(*quick);
+    }
     return QObject::eventFilter(watched, event);
+}
+
+void Theme::dress(QQuickWindow &window)
+{
+    QObject *palette = window.property("palette").value<QObject *>();
+    if (!palette)
+        return;
+    QPalette wanted = QGuiApplication::palette();
+    wanted.setColor(QPalette::Link, instance().link());
+    for (const auto &[group, groupName] : kGroups) {
+        QObject *colors = palette->property(groupName).value<QObject *>();
+        if (!colors)
+            continue;
+        for (const auto &[role, roleName] : kRoles)
+            colors->setProperty(roleName, wanted.color(group, role));
+    }
+}
+
+double Theme::contrast(const QColor &a, const QColor &b)
+{
+    const double one = luminance(a);
+    const double two = luminance(b);
+    return (std::max(one, two) + 0.05) / (std::min(one, two) + 0.05);
 }
 
 bool Theme::dark() const
@@ -55,12 +127,20 @@ QColor Theme::role(QPalette::ColorRole role)
 
 QColor Theme::orange() const
 {
-    return dark() ? QColor(0xff, 0x9f, 0x0a) : QColor(0xe0, 0x78, 0x00);
+    return dark() ? QColor(0xff, 0x9f, 0x0a) : QColor(0x8f, 0x47, 0x00);
 }
 
 QColor Theme::red() const
 {
-    return dark() ? QColor(0xff, 0x6b, 0x60) : QColor(0xc6, 0x28, 0x28);
+    return dark() ? QColor(0xff, 0x8a, 0x80) : QColor(0xa8, 0x20, 0x20);
+}
+
+QColor Theme::link() const
+{
+    const QColor own = QGuiApplication::palette().color(QPalette::Active, QPalette::Link);
+    if (contrast(own, background()) >= 4.5)
+        return own;
+    return dark() ? QColor(0x8c, 0xc0, 0xff) : QColor(0x1a, 0x5f, 0xb4);
 }
 
 QColor Theme::panel() const
@@ -115,6 +195,7 @@ QPalette Theme::lightPalette()
     palette.setColor(QPalette::PlaceholderText, QColor(0x1d, 0x1d, 0x1f, 0x80));
     palette.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
     palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, QColor(0x1a, 0x5f, 0xb4));
     return palette;
 }
 
@@ -136,5 +217,7 @@ QPalette Theme::darkPalette()
     palette.setColor(QPalette::Light, QColor(0x4a, 0x4a, 0x4c));
     palette.setColor(QPalette::Mid, QColor(0x3a, 0x3a, 0x3c));
     palette.setColor(QPalette::Dark, QColor(0x1c, 0x1c, 0x1e));
+    palette.setColor(QPalette::Link, QColor(0x8c, 0xc0, 0xff));
+    palette.setColor(QPalette::LinkVisited, QColor(0xc0, 0xa0, 0xff));
     return palette;
 }

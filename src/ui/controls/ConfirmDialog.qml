@@ -4,8 +4,9 @@ import QtQuick.Layouts
 import Scrivlo.App
 import Scrivlo.Ui
 
-// A confirmation with one destructive button and "Cancel". `visible` follows the controller's state;
-// every way out reports once: confirmed() or dismissed().
+// Every confirmation of the app: a title, a message, "Cancel" and one destructive button, drawn in the
+// theme's colours in light and dark. `visible` follows the controller's state; every way out reports once:
+// confirmed() or dismissed(). Escape and "Cancel" dismiss it; it takes the keyboard while shown.
 Dialog {
     id: root
 
@@ -19,39 +20,89 @@ Dialog {
 
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: Math.min(320, parent ? parent.width - 24 : 320)
+    width: Math.min(360, parent ? parent.width - 24 : 360)
     modal: true
+    focus: true
     closePolicy: Popup.CloseOnEscape
-    onOpened: root.answered = false
+    padding: 18
+    topPadding: 6
+    onOpened: {
+        root.answered = false;
+        cancelButton.forceActiveFocus(Qt.PopupFocusReason);
+    }
     onClosed: if (!root.answered) root.dismissed()
 
-    Label {
-        width: parent.width
-        text: root.message
-        wrapMode: Text.Wrap
+    background: Rectangle {
+        radius: 12
+        color: Theme.background
+        border.width: 1
+        border.color: Theme.primaryAt(0.15)
+    }
+    Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.3)
     }
 
-    footer: RowLayout {
-        spacing: 8
-        Item {
-            Layout.fillWidth: true
-        }
-        SoftButton {
-            text: "Cancel"
-            onClicked: root.close()
-        }
-        Button {
-            text: root.confirmLabel
-            palette.buttonText: Theme.red
-            Accessible.name: text
-            onClicked: {
-                root.answered = true;
-                root.confirmed();
-                root.close();
+    header: Text {
+        text: root.title
+        padding: 18
+        bottomPadding: 0
+        font.pointSize: Theme.headline
+        font.weight: Font.DemiBold
+        color: Theme.primary
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
+    }
+
+    Text {
+        width: parent.width
+        text: root.message
+        font.pointSize: Theme.subhead
+        color: Theme.secondary
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    footer: Item {
+        implicitHeight: buttons.implicitHeight + 22
+
+        RowLayout {
+            id: buttons
+
+            anchors.fill: parent
+            anchors.leftMargin: 18
+            anchors.rightMargin: 18
+            anchors.topMargin: 4
+            anchors.bottomMargin: 18
+            spacing: 8
+
+            Item {
+                Layout.fillWidth: true
             }
-        }
-        Item {
-            Layout.preferredWidth: 4
+            SoftButton {
+                id: cancelButton
+
+                text: "Cancel"
+                onClicked: root.close()
+                KeyNavigation.tab: confirmButton
+                KeyNavigation.backtab: confirmButton
+            }
+            SoftButton {
+                id: confirmButton
+
+                text: root.confirmLabel
+                tint: Theme.red
+                onClicked: {
+                    root.answered = true;
+                    root.confirmed();
+                    root.close();
+                }
+                KeyNavigation.tab: cancelButton
+                KeyNavigation.backtab: cancelButton
+            }
         }
     }
 }

@@ -13,7 +13,7 @@ TextField {
 
     placeholderText: label
     echoMode: secret ? TextInput.Password : TextInput.Normal
-    font.pointSize: 13
+    font.pointSize: Theme.body
     leftPadding: 10
     rightPadding: 10
     topPadding: 8

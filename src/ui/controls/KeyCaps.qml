@@ -18,7 +18,7 @@ Rectangle {
     Text {
         id: label
         anchors.centerIn: parent
-        font.pointSize: 11
+        font.pointSize: Theme.caption
         font.weight: Font.Medium
         color: Theme.primary
     }

@@ -21,7 +21,7 @@ Button {
 
     contentItem: Text {
         text: control.text
-        font.pointSize: 13
+        font.pointSize: Theme.body
         font.weight: Font.DemiBold
         color: Theme.background
         horizontalAlignment: Text.AlignHCenter

@@ -2,12 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import Scrivlo.App
 
-// A secondary action: 12 pt medium text in the text colour, optionally after a symbol, on the text colour
-// at 7 % (14 % while pressed), radius 7.
+// A secondary action: 12 pt medium text in the text colour (or `tint`), optionally after a symbol, on the text
+// colour at 7 % (14 % while pressed), radius 7. Disabled, all of it fades, so that it does not look pressable.
 Button {
     id: control
 
     property string symbol
+    property color tint: Theme.primary
 
     padding: 0
     topPadding: 5
@@ -15,6 +16,7 @@ Button {
     leftPadding: 9
     rightPadding: 9
     focusPolicy: Qt.StrongFocus
+    opacity: enabled ? 1 : 0.45
     Accessible.name: text
 
     contentItem: Row {
@@ -24,13 +26,14 @@ Button {
             visible: control.symbol !== ""
             name: control.symbol
             size: 12
+            color: control.tint
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
             text: control.text
-            font.pointSize: 12
+            font.pointSize: Theme.subhead
             font.weight: Font.Medium
-            color: Theme.primary
+            color: control.tint
             anchors.verticalCenter: parent.verticalCenter
         }
     }

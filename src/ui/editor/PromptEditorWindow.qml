@@ -14,15 +14,9 @@ Pane {
     width: 480
     height: implicitHeight
     padding: 24
-    palette.window: Theme.background
-    palette.windowText: Theme.primary
-    palette.text: Theme.primary
-    palette.base: Theme.background
-    palette.button: Qt.tint(Theme.background, Theme.primaryAt(0.08))
-    palette.buttonText: Theme.primary
-    palette.placeholderText: Theme.tertiary
-    palette.toolTipBase: Theme.background
-    palette.toolTipText: Theme.primary
+    // Typing right after the window opens goes into the name.
+    focus: true
+    Component.onCompleted: nameField.forceActiveFocus()
     background: Rectangle {
         color: Theme.background
     }
@@ -40,7 +34,7 @@ Pane {
     Keys.onEnterPressed: root.editor.save()
 
     component Caption: Text {
-        font.pointSize: 12
+        font.pointSize: Theme.subhead
         font.weight: Font.Medium
         color: Theme.secondary
     }
@@ -52,7 +46,7 @@ Pane {
 
         Text {
             text: root.editor.heading
-            font.pointSize: 18
+            font.pointSize: Theme.title2
             font.weight: Font.DemiBold
             color: Theme.primary
             Accessible.role: Accessible.Heading
@@ -141,7 +135,7 @@ Pane {
                     objectName: "instructionField"
                     text: root.editor.instruction
                     onTextChanged: if (text !== root.editor.instruction) root.editor.instruction = text
-                    font.pointSize: 13
+                    font.pointSize: Theme.body
                     color: Theme.primary
                     wrapMode: TextEdit.Wrap
                     selectByMouse: true
@@ -156,7 +150,7 @@ Pane {
             }
             Text {
                 text: root.editor.instructionHint
-                font.pointSize: 11.5
+                font.pointSize: Theme.footnote
                 color: Theme.secondary
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
@@ -166,7 +160,7 @@ Pane {
         Text {
             visible: root.editor.error !== ""
             text: root.editor.error
-            font.pointSize: 12
+            font.pointSize: Theme.subhead
             color: Theme.red
             wrapMode: Text.Wrap
             Layout.fillWidth: true
@@ -188,7 +182,7 @@ Pane {
                 onClicked: root.editor.confirmDelete = true
                 contentItem: Text {
                     text: deleteButton.text
-                    font.pointSize: 13
+                    font.pointSize: Theme.body
                     font.underline: deleteButton.visualFocus
                     color: Theme.red
                 }

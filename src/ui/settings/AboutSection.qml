@@ -14,7 +14,7 @@ SettingsSection {
         }
         Label {
             text: GeneralSettingsController.version
-            opacity: 0.7
+            color: Theme.secondary
         }
         SoftButton {
             text: "Check for updates"

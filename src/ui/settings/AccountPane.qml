@@ -13,7 +13,7 @@ PaneScroll {
     Caption {
         visible: !AuthService.signedIn
         text: "You're signed out. Open the sidebar to sign in."
-        font.pixelSize: 13
+        font.pointSize: Theme.body
     }
 
     RowLayout {
@@ -27,7 +27,7 @@ PaneScroll {
             Label {
                 anchors.centerIn: parent
                 text: AuthService.initials
-                font.pixelSize: 17
+                font.pointSize: Theme.title2
                 font.weight: Font.DemiBold
                 color: Theme.background
             }
@@ -36,12 +36,12 @@ PaneScroll {
             spacing: 2
             Label {
                 text: AuthService.name
-                font.pixelSize: 15
+                font.pointSize: Theme.title3
                 font.weight: Font.DemiBold
             }
             Label {
                 text: AuthService.email
-                opacity: 0.7
+                color: Theme.secondary
             }
         }
     }
@@ -77,9 +77,9 @@ PaneScroll {
                 text: "Send password reset email"
                 onClicked: AccountSettingsController.sendPasswordReset()
             }
-            Button {
+            SoftButton {
                 text: "Sign out"
-                palette.buttonText: Theme.red
+                tint: Theme.red
                 onClicked: AccountSettingsController.signOut()
             }
         }
@@ -92,10 +92,10 @@ PaneScroll {
     SettingsSection {
         visible: AuthService.signedIn
 
-        Button {
+        SoftButton {
             text: "Delete account…"
             enabled: !AccountSettingsController.busy
-            palette.buttonText: Theme.red
+            tint: Theme.red
             onClicked: AccountSettingsController.confirmDelete = true
         }
         Caption {

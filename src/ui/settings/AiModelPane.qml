@@ -45,7 +45,7 @@ PaneScroll {
             }
             Label {
                 text: AiSettingsController.runsLeftText
-                opacity: 0.7
+                color: Theme.secondary
             }
         }
         ProgressBar {

@@ -34,10 +34,9 @@ SettingsSection {
         Caption {
             text: "Saved in your system keyring"
         }
-        Button {
+        SoftButton {
             text: "Remove"
-            flat: true
-            palette.buttonText: Theme.red
+            tint: Theme.red
             onClicked: AiSettingsController.removeKey()
         }
     }
@@ -45,13 +44,13 @@ SettingsSection {
         visible: AiSettingsController.keyPageText !== ""
         text: AiSettingsController.keyPageText
         url: AiSettingsController.keyPageUrl
-        font.pixelSize: 11
+        font.pointSize: Theme.caption
     }
     Label {
         visible: AiSettingsController.error !== ""
         text: AiSettingsController.error
         color: Theme.red
-        font.pixelSize: 11
+        font.pointSize: Theme.caption
         wrapMode: Text.Wrap
         Layout.fillWidth: true
     }

@@ -5,7 +5,7 @@ import Scrivlo.App
 
 // Secondary text under a control: small, dimmed, wrapped.
 Label {
-    font.pixelSize: 11
+    font.pointSize: Theme.caption
     color: Theme.secondary
     wrapMode: Text.Wrap
     Layout.fillWidth: true

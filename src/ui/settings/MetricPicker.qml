@@ -15,7 +15,7 @@ RowLayout {
             checkable: true
             checked: StatsController.metric === modelData
             autoExclusive: true
-            font.pixelSize: 11
+            font.pointSize: Theme.caption
             Layout.fillWidth: true
             onClicked: StatsController.metric = modelData
         }

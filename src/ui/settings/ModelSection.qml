@@ -89,7 +89,7 @@ SettingsSection {
             visible: AiSettingsController.testState === AiSettingsController.Failed
             text: AiSettingsController.testMessage
             color: Theme.red
-            font.pixelSize: 11
+            font.pointSize: Theme.caption
             wrapMode: Text.Wrap
             maximumLineCount: 3
             elide: Text.ElideRight

@@ -49,7 +49,7 @@ SettingsSection {
         visible: PhoneSettingsController.error !== ""
         text: PhoneSettingsController.error
         color: Theme.red
-        font.pixelSize: 11
+        font.pointSize: Theme.caption
         wrapMode: Text.Wrap
         Layout.fillWidth: true
     }

@@ -12,7 +12,7 @@ PaneScroll {
 
     Caption {
         text: "Use your prompts on iPhone and iPad from the Share menu of any app. Setup takes about a minute and happens on the phone. No key to copy."
-        font.pixelSize: 13
+        font.pointSize: Theme.body
         opacity: 1
     }
 
@@ -100,7 +100,7 @@ PaneScroll {
 
         Caption {
             text: PhoneSettingsController.androidText
-            font.pixelSize: 12
+            font.pointSize: Theme.subhead
         }
     }
 

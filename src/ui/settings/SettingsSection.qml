@@ -16,7 +16,7 @@ ColumnLayout {
     Label {
         visible: root.title !== ""
         text: root.title
-        font.pixelSize: 13
+        font.pointSize: Theme.body
         font.weight: Font.DemiBold
         Accessible.role: Accessible.Heading
     }

@@ -24,7 +24,7 @@ TabButton {
         }
         Label {
             text: root.label
-            font.pixelSize: 11
+            font.pointSize: Theme.caption
             color: root.checked ? Theme.primary : Theme.secondary
             Layout.alignment: Qt.AlignHCenter
         }

@@ -28,36 +28,37 @@ Rectangle {
 
         RowLayout {
             spacing: 4
-            opacity: 0.7
             Symbol {
                 name: root.symbol
                 size: 12
+                color: Theme.secondary
             }
             Label {
                 text: root.title
-                font.pixelSize: 12
+                font.pointSize: Theme.subhead
                 font.weight: Font.Medium
+                color: Theme.secondary
             }
         }
         Label {
             text: root.week
-            font.pixelSize: 26
+            font.pointSize: Theme.display
             font.weight: Font.DemiBold
         }
         Label {
             text: "Last 7 days"
-            font.pixelSize: 11
-            opacity: 0.7
+            font.pointSize: Theme.caption
+            color: Theme.secondary
         }
         RowLayout {
             Label {
                 text: "Last 30 days"
-                font.pixelSize: 11
-                opacity: 0.7
+                font.pointSize: Theme.caption
+                color: Theme.secondary
             }
             Label {
                 text: root.month
-                font.pixelSize: 12
+                font.pointSize: Theme.subhead
                 font.weight: Font.DemiBold
             }
         }

@@ -19,8 +19,8 @@ Item {
 
     Label {
         text: StatsController.axisMaxText
-        font.pixelSize: 10
-        opacity: 0.6
+        font.pointSize: Theme.mini
+        color: Theme.secondary
         anchors.right: parent.right
         y: -2
     }
@@ -65,8 +65,8 @@ Item {
             Label {
                 visible: day.axisLabel !== ""
                 text: day.axisLabel
-                font.pixelSize: 10
-                opacity: 0.6
+                font.pointSize: Theme.mini
+                color: Theme.secondary
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: root.plotHeight + 2
             }

@@ -49,7 +49,7 @@ PaneScroll {
             RowLayout {
                 Label {
                     text: "Last 30 days"
-                    font.pixelSize: 13
+                    font.pointSize: Theme.body
                     font.weight: Font.DemiBold
                     Layout.fillWidth: true
                 }
@@ -73,7 +73,7 @@ PaneScroll {
         Layout.fillWidth: true
         Label {
             text: "How time saved is estimated"
-            font.pixelSize: 12
+            font.pointSize: Theme.subhead
             font.weight: Font.DemiBold
         }
         Caption {

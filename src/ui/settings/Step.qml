@@ -25,7 +25,7 @@ RowLayout {
         Label {
             anchors.centerIn: parent
             text: root.number
-            font.pixelSize: 11
+            font.pointSize: Theme.caption
             font.weight: Font.Bold
         }
     }

@@ -41,7 +41,7 @@ AbstractButton {
             text: row.text
             elide: Text.ElideRight
             maximumLineCount: 1
-            font.pixelSize: 13
+            font.pointSize: Theme.body
             color: Theme.primary
         }
     }

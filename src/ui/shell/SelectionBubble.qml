@@ -56,7 +56,7 @@ Item {
                 }
                 Text {
                     text: "Scrivlo"
-                    font.pixelSize: 11
+                    font.pointSize: Theme.caption
                     font.weight: Font.DemiBold
                     color: Theme.primary
                     Layout.fillWidth: true

@@ -30,7 +30,7 @@ Rectangle {
             }
             Text {
                 text: SidebarViewModel.bannerText
-                font.pointSize: 12
+                font.pointSize: Theme.subhead
                 color: Theme.primary
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
@@ -42,7 +42,7 @@ Rectangle {
         }
         Text {
             text: SidebarViewModel.bannerHint
-            font.pointSize: 11
+            font.pointSize: Theme.caption
             color: Theme.secondary
             wrapMode: Text.Wrap
             Layout.fillWidth: true

@@ -30,7 +30,7 @@ ColumnLayout {
         visible: DropBoxController.hasFile && !DropBoxController.readable
         text: DropBoxController.unreadableText
         wrapMode: Text.Wrap
-        font.pointSize: 11.5
+        font.pointSize: Theme.footnote
         color: Theme.secondary
         Layout.fillWidth: true
         Accessible.role: Accessible.StaticText
@@ -83,7 +83,7 @@ ColumnLayout {
         Text {
             text: DropBoxController.error
             wrapMode: Text.Wrap
-            font.pointSize: 11.5
+            font.pointSize: Theme.footnote
             color: "#e8890c"
             Layout.fillWidth: true
             Accessible.role: Accessible.AlertMessage

@@ -53,7 +53,7 @@ Item {
         }
         Text {
             text: DropBoxController.emptyTitle
-            font.pointSize: 12.5
+            font.pointSize: Theme.callout
             font.weight: Font.DemiBold
             color: Theme.primary
             horizontalAlignment: Text.AlignHCenter
@@ -62,7 +62,7 @@ Item {
         }
         Text {
             text: DropBoxController.emptyDetail
-            font.pointSize: 11
+            font.pointSize: Theme.caption
             color: Theme.secondary
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap

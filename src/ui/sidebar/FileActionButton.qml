@@ -34,9 +34,9 @@ SoftButton {
         }
         Text {
             text: control.text
-            font.pointSize: 12
+            font.pointSize: Theme.subhead
             font.weight: Font.Medium
-            color: control.enabled ? Theme.primary : Theme.secondary
+            color: Theme.primary
             anchors.verticalCenter: parent.verticalCenter
         }
         Symbol {

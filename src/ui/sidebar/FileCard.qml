@@ -47,7 +47,7 @@ Rectangle {
 
             Text {
                 text: DropBoxController.fileName
-                font.pointSize: 12.5
+                font.pointSize: Theme.callout
                 font.weight: Font.DemiBold
                 color: Theme.primary
                 elide: Text.ElideMiddle
@@ -58,7 +58,7 @@ Rectangle {
             }
             Text {
                 text: DropBoxController.fileDetail
-                font.pointSize: 11
+                font.pointSize: Theme.caption
                 color: Theme.secondary
                 Layout.fillWidth: true
             }

@@ -30,7 +30,7 @@ Rectangle {
             }
             Text {
                 text: DropBoxController.outputTitle
-                font.pointSize: 12
+                font.pointSize: Theme.subhead
                 font.weight: Font.DemiBold
                 color: Theme.primary
                 elide: Text.ElideRight
@@ -77,7 +77,7 @@ Rectangle {
                 selectByMouse: true
                 wrapMode: TextEdit.Wrap
                 font.family: DropBoxController.outputIsProse ? plainFont.font.family : "monospace"
-                font.pointSize: DropBoxController.outputIsProse ? 12.5 : 11.5
+                font.pointSize: DropBoxController.outputIsProse ? Theme.callout : Theme.footnote
                 color: Theme.primary
                 selectionColor: Theme.primaryAt(0.25)
                 selectedTextColor: Theme.primary

@@ -38,7 +38,7 @@ Rectangle {
             Text {
                 text: CardsController.noticeText
                 wrapMode: Text.Wrap
-                font.pointSize: 12
+                font.pointSize: Theme.subhead
                 color: Theme.primary
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignTop

@@ -21,7 +21,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         visible: !root.editing
         text: root.hotKeyLabel
-        font.pointSize: 10.5
+        font.pointSize: Theme.caption2
         font.weight: Font.Medium
         color: Theme.tertiary
     }

@@ -37,7 +37,7 @@ Rectangle {
             }
             Text {
                 text: CardsController.resultTitle
-                font.pointSize: 12
+                font.pointSize: Theme.subhead
                 font.weight: Font.DemiBold
                 color: Theme.primary
                 elide: Text.ElideRight
@@ -76,7 +76,7 @@ Rectangle {
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.Wrap
-                font.pointSize: 12.5
+                font.pointSize: Theme.callout
                 color: Theme.primary
                 selectionColor: Theme.primaryAt(0.25)
                 selectedTextColor: Theme.primary
@@ -115,7 +115,7 @@ Rectangle {
             Text {
                 visible: text !== ""
                 text: CardsController.savedText
-                font.pointSize: 11
+                font.pointSize: Theme.caption
                 color: Theme.secondary
                 height: 26
                 verticalAlignment: Text.AlignVCenter

@@ -37,7 +37,7 @@ Rectangle {
             placeholderText: SidebarViewModel.searchLabel
             placeholderTextColor: Theme.tertiary
             color: Theme.primary
-            font.pointSize: 13
+            font.pointSize: Theme.body
             padding: 0
             topPadding: 7
             bottomPadding: 7

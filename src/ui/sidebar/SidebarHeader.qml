@@ -24,7 +24,7 @@ Item {
         }
         Text {
             text: "Scrivlo"
-            font.pointSize: 14
+            font.pointSize: Theme.headline
             font.weight: Font.DemiBold
             color: Theme.primary
             anchors.verticalCenter: parent.verticalCenter

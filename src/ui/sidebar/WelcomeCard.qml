@@ -22,7 +22,7 @@ Rectangle {
 
         Text {
             text: SidebarViewModel.welcomeTitle
-            font.pointSize: 13
+            font.pointSize: Theme.body
             font.weight: Font.DemiBold
             color: Theme.primary
             Layout.fillWidth: true
@@ -56,7 +56,7 @@ Rectangle {
                 Text {
                     text: step.modelData
                     textFormat: Text.StyledText
-                    font.pointSize: 12
+                    font.pointSize: Theme.subhead
                     color: Theme.primary
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true

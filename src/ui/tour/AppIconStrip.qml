@@ -34,7 +34,7 @@ Row {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
-                font.pixelSize: 10
+                font.pointSize: Theme.mini
                 color: Theme.secondary
             }
         }

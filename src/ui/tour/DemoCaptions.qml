@@ -43,7 +43,7 @@ Row {
                     Accessible.ignored: true
                     anchors.centerIn: parent
                     text: caption.number
-                    font.pixelSize: 11
+                    font.pointSize: Theme.caption
                     font.bold: true
                     color: caption.on ? Theme.background : Theme.secondary
                 }
@@ -51,7 +51,7 @@ Row {
             Text {
                 Accessible.ignored: true
                 text: caption.text
-                font.pixelSize: 13
+                font.pointSize: Theme.body
                 font.weight: caption.on ? Font.DemiBold : Font.Normal
                 color: caption.on ? Theme.primary : Theme.secondary
                 anchors.verticalCenter: parent.verticalCenter

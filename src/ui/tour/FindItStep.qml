@@ -55,13 +55,13 @@ ColumnLayout {
                         Layout.fillWidth: true
                         Text {
                             text: way.modelData.title
-                            font.pixelSize: 14
+                            font.pointSize: Theme.headline
                             font.weight: Font.DemiBold
                             color: Theme.primary
                         }
                         Text {
                             text: way.modelData.text
-                            font.pixelSize: 12
+                            font.pointSize: Theme.subhead
                             color: Theme.secondary
                             wrapMode: Text.Wrap
                             Layout.fillWidth: true

@@ -87,7 +87,7 @@ ColumnLayout {
                         id: label
                         anchors.centerIn: parent
                         text: key.modelData
-                        font.pixelSize: 20
+                        font.pointSize: Theme.title
                         font.weight: Font.DemiBold
                         color: key.down ? Theme.background : Theme.primary
                         Accessible.ignored: true

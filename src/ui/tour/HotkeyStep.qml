@@ -27,13 +27,13 @@ ColumnLayout {
 
             Text {
                 text: "Bonus: skip the sidebar"
-                font.pixelSize: 14
+                font.pointSize: Theme.headline
                 font.weight: Font.DemiBold
                 color: Theme.primary
             }
             Text {
                 text: "Select text and press Ctrl+Alt with a number to run that prompt directly."
-                font.pixelSize: 13
+                font.pointSize: Theme.body
                 color: Theme.secondary
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
@@ -50,7 +50,7 @@ ColumnLayout {
                     }
                     Text {
                         text: row.modelData.title
-                        font.pixelSize: 13
+                        font.pointSize: Theme.body
                         color: Theme.primary
                         elide: Text.ElideRight
                         Layout.fillWidth: true

@@ -52,7 +52,7 @@ Rectangle {
         }
         Text {
             text: root.example.app
-            font.pixelSize: 11
+            font.pointSize: Theme.caption
             font.weight: Font.Medium
             color: Theme.primary
             anchors.verticalCenter: parent.verticalCenter
@@ -81,7 +81,7 @@ Rectangle {
             id: body
             width: 300
             text: root.replaced ? root.example.after : root.example.before
-            font.pixelSize: 15
+            font.pointSize: Theme.title3
             wrapMode: Text.Wrap
             color: Theme.primary
             Accessible.ignored: true

@@ -38,7 +38,7 @@ ColumnLayout {
                 }
                 Text {
                     text: "Accessibility is allowed"
-                    font.pixelSize: 15
+                    font.pointSize: Theme.title3
                     font.weight: Font.DemiBold
                     color: "#2f9e44"
                 }
@@ -46,7 +46,7 @@ ColumnLayout {
             Text {
                 visible: !root.granted
                 text: "Click the button, switch Scrivlo on in the list, and come back. This page updates by itself."
-                font.pixelSize: 13
+                font.pointSize: Theme.body
                 color: Theme.primary
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
@@ -62,7 +62,7 @@ ColumnLayout {
             Text {
                 visible: !root.granted
                 text: "You can also do this later from the sidebar or Settings."
-                font.pixelSize: 12
+                font.pointSize: Theme.subhead
                 color: Theme.secondary
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
@@ -115,14 +115,14 @@ ColumnLayout {
                     }
                     Text {
                         text: "Your privacy"
-                        font.pixelSize: 13
+                        font.pointSize: Theme.body
                         font.weight: Font.DemiBold
                         color: Theme.primary
                     }
                 }
                 Text {
                     text: "Scrivlo only reads the text you selected, and only when you run a prompt. It doesn't watch your typing or read your screen. Text goes only to the AI model you choose and isn't stored."
-                    font.pixelSize: 12
+                    font.pointSize: Theme.subhead
                     color: Theme.secondary
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
@@ -148,7 +148,7 @@ ColumnLayout {
         }
         Text {
             text: need.text
-            font.pixelSize: 12
+            font.pointSize: Theme.subhead
             color: Theme.secondary
             wrapMode: Text.Wrap
             Layout.fillWidth: true

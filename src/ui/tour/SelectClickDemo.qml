@@ -147,7 +147,7 @@ ColumnLayout {
                 }
                 Text {
                     text: "Replaced in place"
-                    font.pixelSize: 12
+                    font.pointSize: Theme.subhead
                     font.weight: Font.DemiBold
                     color: Theme.background
                     Accessible.ignored: true

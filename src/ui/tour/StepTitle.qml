@@ -16,7 +16,7 @@ ColumnLayout {
     Text {
         text: root.eyebrow
         font.capitalization: Font.AllUppercase
-        font.pixelSize: 11
+        font.pointSize: Theme.caption
         font.weight: Font.DemiBold
         font.letterSpacing: 0.8
         color: Theme.secondary
@@ -25,7 +25,7 @@ ColumnLayout {
     }
     Text {
         text: root.title
-        font.pixelSize: 26
+        font.pointSize: Theme.display
         font.bold: true
         color: Theme.primary
         wrapMode: Text.Wrap
@@ -35,7 +35,7 @@ ColumnLayout {
     }
     Text {
         text: root.subtitle
-        font.pixelSize: 14
+        font.pointSize: Theme.headline
         color: Theme.secondary
         wrapMode: Text.Wrap
         Layout.fillWidth: true

@@ -31,7 +31,7 @@ Item {
             }
             Text {
                 text: "Scrivlo"
-                font.pixelSize: 13
+                font.pointSize: Theme.body
                 font.weight: Font.DemiBold
                 color: Theme.primary
                 anchors.verticalCenter: parent.verticalCenter
@@ -73,7 +73,7 @@ Item {
                 anchors.right: parent.right
                 flat: true
                 text: "Skip tour"
-                font.pixelSize: 12
+                font.pointSize: Theme.subhead
                 Accessible.name: text
                 onClicked: OnboardingController.finish(false)
                 contentItem: Text {

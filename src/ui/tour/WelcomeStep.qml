@@ -39,7 +39,7 @@ ColumnLayout {
 
         Text {
             text: "Works in the apps you already use, like these on your computer:"
-            font.pixelSize: 13
+            font.pointSize: Theme.body
             color: Theme.secondary
         }
         AppIconStrip {
