@@ -32,6 +32,7 @@
 namespace {
 
 const QUrl kViews(QStringLiteral("qrc:/Scrivlo/Ui/shell/"));
+constexpr QSize kEditorSize(480, 440);
 
 // The tray icon, drawn in code: a bar with two bands cut out, in the text colour of the desktop theme.
 QIcon trayIcon(const QColor &color)
@@ -206,8 +207,13 @@ QWindow *DesktopApp::makeWindow(WindowManager::Kind kind, const std::optional<Pr
     auto *view = new QQuickView(&m_engine, nullptr);
     auto *editor = new PromptEditor(m_services.prompts, m_services.analytics, prompt, view);
     view->setInitialProperties({{QStringLiteral("editor"), QVariant::fromValue(editor)}});
-    view->setResizeMode(QQuickView::SizeViewToRootObject);
+    // One size for a new and an edited prompt, whatever its texts wrap to: a view sized to its content took
+    // the size of the first layout, before the hint wrapped, and cut the form's last row.
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->setSource(QUrl(QStringLiteral("qrc:/Scrivlo/Ui/editor/PromptEditorWindow.qml")));
+    view->setMinimumSize(kEditorSize);
+    view->setMaximumSize(kEditorSize);
+    view->resize(kEditorSize);
     connect(editor, &PromptEditor::closeRequested, view, &QWindow::close);
     return view;
 }

@@ -28,10 +28,6 @@ private Q_SLOTS:
     void signUpInTheSidebarThenCopyAResult();
 
 private:
-    // Where the sign-up form's Name field lies in the panel, as the system fonts of the test session lay it
-    // out (see docs/screenshots).
-    static constexpr int kNameFieldY = 245;
-
     static QString run(const QStringList &args)
     {
         QProcess process;
@@ -41,12 +37,6 @@ private:
     }
     // The sidebar panel's frame on the screen: the visible Scrivlo window 340 pixels wide.
     static QRect sidebarFrame();
-    static void click(const QRect &frame, int x, int y)
-    {
-        // From the panel's bottom when y is negative: its height depends on the screen.
-        const QPoint at(frame.x() + x, y >= 0 ? frame.y() + y : frame.bottom() + y);
-        run({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
-    }
 
     QTemporaryDir m_dir;
     LoopbackServer m_model;
@@ -105,11 +95,16 @@ void TestViews::signUpInTheSidebarThenCopyAResult()
     // A first start shows the sidebar; signed out, it holds the sign-in view in sign-up mode.
     QTRY_VERIFY_WITH_TIMEOUT(AgentProcess::status()["sidebarVisible"].toBool(), 10000);
     QVERIFY(!AgentProcess::status()["signedIn"].toBool());
-    const QRect frame = sidebarFrame();
-    QVERIFY(frame.isValid());
+    QVERIFY(sidebarFrame().isValid());
     QTest::qWait(500); // the slide ends
 
-    click(frame, 170, kNameFieldY);
+    // A click into the Name field, found where the accessibility bus says it lies.
+    QString extents;
+    QVERIFY(m_agent->drive({QStringLiteral("extents:Name")}, &extents));
+    const QStringList box = extents.split(u' ');
+    QCOMPARE(box.size(), 4);
+    run({"mousemove", QString::number(box[0].toInt() + box[2].toInt() / 2),
+         QString::number(box[1].toInt() + box[3].toInt() / 2), "click", "1"});
     QTRY_VERIFY_WITH_TIMEOUT(m_platform->windows().activeWindow()
                                  && m_platform->windows().activeWindow()->pid != m_editor.processId(),
                              5000); // the panel took the keyboard for typing

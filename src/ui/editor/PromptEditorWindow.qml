@@ -11,8 +11,6 @@ Pane {
 
     required property PromptEditor editor
 
-    width: 480
-    height: implicitHeight
     padding: 24
     // Typing right after the window opens goes into the name.
     focus: true
@@ -40,8 +38,7 @@ Pane {
     }
 
     ColumnLayout {
-        anchors.left: parent.left
-        anchors.right: parent.right
+        anchors.fill: parent
         spacing: 18
 
         Text {
@@ -121,13 +118,16 @@ Pane {
         ColumnLayout {
             spacing: 6
             Layout.fillWidth: true
+            Layout.fillHeight: true
 
             Caption {
                 text: root.editor.instructionLabel
             }
+            // The instruction takes the window's height that the other rows leave.
             ScrollView {
                 Layout.fillWidth: true
-                Layout.preferredHeight: 150
+                Layout.fillHeight: true
+                Layout.minimumHeight: 100
 
                 TextArea {
                     id: instructionField
