@@ -11,6 +11,7 @@ Steps, run in order; each waits up to 10 s for its control to show:
     see:TEXT            wait until something named TEXT is showing
     gone:TEXT           wait until nothing named TEXT is showing
     focused             print the name of the program's object that has the keyboard focus
+    value:NAME          print the text of the editable field named NAME
     extents:NAME        print the screen rectangle of NAME as "x y width height"
     top:NAME            scroll the pane that holds NAME back to its top
     checked:NAME=0|1    wait until the checkable control NAME is (not) checked
@@ -210,6 +211,13 @@ def run(pid, step):
                 return True
             time.sleep(0.1)
         return False
+    if kind == "value":
+        node = wait_for(pid, rest, acting=True)
+        if node is None or not has(node, pyatspi.STATE_EDITABLE):
+            return False
+        text = node.queryText()
+        print(text.getText(0, text.characterCount), end="")
+        return True
     if kind == "focused":
         node = focused_in(application(pid))
         if node is None:

@@ -26,6 +26,7 @@ private Q_SLOTS:
     void secondaryClickOnlyOpensTheMenu();
     void tabStaysInTheSidebar();
     void replaceAfterUndoNeedsASelection();
+    void theEditorTakesTypingAtOnce();
 
 private:
     [[nodiscard]] bool editorActive() const
@@ -163,6 +164,19 @@ void TestSidebarKeys::replaceAfterUndoNeedsASelection()
     QVERIFY(m_agent->drive({"click:Replace"}));
     QTRY_COMPARE_WITH_TIMEOUT(editorText(), QStringLiteral("ANSWER"), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(AgentProcess::idle(), 10000);
+}
+
+// Typing right after the editor opens goes into the prompt's name.
+void TestSidebarKeys::theEditorTakesTypingAtOnce()
+{
+    QVERIFY(m_agent->drive({"click:New prompt", "see:Create prompt"}));
+    QTRY_VERIFY_WITH_TIMEOUT(agentActive(), 5000);
+    QVERIFY(QProcess::execute("xdotool", {"type", "--delay", "20", "Quick"}) == 0);
+    QString name;
+    QVERIFY(m_agent->drive({"value:Name"}, &name));
+    QCOMPARE(name, QStringLiteral("Quick"));
+    TestDesktop::keys(QStringLiteral("Escape"));
+    QTRY_VERIFY_WITH_TIMEOUT(!AgentProcess::status()["editorOpen"].toBool(), 5000);
 }
 
 QTEST_MAIN(TestSidebarKeys)
