@@ -31,7 +31,8 @@ Item {
         model: SidebarViewModel.prompts
         clip: true
         spacing: 2
-        reuseItems: true
+        // No pooled rows: a deleted prompt's row stayed in the pool, still showing on the accessibility bus.
+        reuseItems: false
         boundsBehavior: Flickable.StopAtBounds
         Accessible.role: Accessible.List
         Accessible.name: "Prompts"
