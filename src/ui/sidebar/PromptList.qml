@@ -42,7 +42,7 @@ Item {
 
         // The saved prompts, when the account's list could not be fetched: said, with a way to try again.
         header: RowLayout {
-            width: ListView.view.width
+            width: list.width
             height: SidebarViewModel.staleNote === "" ? 0 : implicitHeight + 6
             visible: SidebarViewModel.staleNote !== ""
             spacing: 6
