@@ -81,6 +81,24 @@ std::string newUid()
     return uid;
 }
 
+// A new password ends every session of the account: identity tokens issued until now stop working everywhere,
+// and refresh tokens, phone shortcut keys and reset links are revoked. Call inside the account's transaction.
+void setPassword(Database &db, const std::string &uid, const std::string &hash)
+{
+    const int64_t now = api::nowSeconds();
+    db.prepare("UPDATE accounts SET password_hash = ?, "
+               "tokens_valid_after = CASE WHEN tokens_valid_after >= ? THEN tokens_valid_after + 1 ELSE ? END "
+               "WHERE uid = ?")
+        .bind(1, hash)
+        .bind(2, now)
+        .bind(3, now)
+        .bind(4, uid)
+        .run();
+    db.prepare("DELETE FROM refresh_tokens WHERE uid = ?").bind(1, uid).run();
+    db.prepare("DELETE FROM shortcut_keys WHERE uid = ?").bind(1, uid).run();
+    db.prepare("DELETE FROM reset_codes WHERE uid = ?").bind(1, uid).run();
+}
+
 const ApiError kTooManyAttempts(400,
                                 "TOO_MANY_ATTEMPTS_TRY_LATER : Access to this account has been temporarily disabled "
                                 "due to many failed login attempts. Try again later.");
@@ -247,6 +265,27 @@ void update(ServerContext &context, const httplib::Request &request, httplib::Re
     if (!returnToken.is_null() && !returnToken.is_boolean())
         throw ApiError(400, "INVALID_ARGUMENT : returnSecureToken must be true or false.");
 
+    const json &password = api::member(body, "password");
+    if (!password.is_null()) {
+        if (!password.is_string() || codePoints(password.get<std::string>()) < 6
+            || password.get<std::string>().size() > kMaxPasswordBytes)
+            throw ApiError(400, "WEAK_PASSWORD : Password should be at least 6 characters");
+        std::string hash;
+        {
+            const auto pass = context.hashing();
+            hash = crypto::hashPassword(password.get<std::string>());
+        }
+        Database::Transaction transaction(context.db, account->uid);
+        // The token was checked before the hash: a reset since then has ended this session already.
+        const auto current = findAccount(context.db, "uid", account->uid);
+        if (!current || current->validAfter != account->validAfter)
+            throw ApiError(400, "TOKEN_EXPIRED");
+        setPassword(context.db, account->uid, hash);
+        transaction.commit();
+        account = findAccount(context.db, "uid", account->uid);
+        if (!account)
+            throw ApiError(400, "USER_NOT_FOUND");
+    }
     if (const auto name = body.find("displayName"); name != body.end()) {
         if (!name->is_string() || name->get<std::string>().size() > 256)
             throw ApiError(400, "INVALID_DISPLAY_NAME");
@@ -300,6 +339,19 @@ void sendOobCode(ServerContext &context, const httplib::Request &request, httpli
     api::send(response, 200, {{"kind", "identitytoolkit#GetOobConfirmationCodeResponse"}, {"email", email}});
 }
 
+// Ends the session of one refresh token, as signing out on a computer does; other sessions stay. The answer is
+// the same whether or not the token was still good, so that signing out twice is no error.
+void signOut(ServerContext &context, const httplib::Request &request, httplib::Response &response)
+{
+    context.checkKey(request);
+    const json body = api::parseObject(request);
+    const std::string token = stringField(body, "refreshToken");
+    if (token.empty())
+        throw ApiError(400, "MISSING_REFRESH_TOKEN");
+    context.db.prepare("DELETE FROM refresh_tokens WHERE hash = ?").bind(1, crypto::sha256Hex(token)).run();
+    api::send(response, 200, {{"kind", "scrivlo#SignOutResponse"}});
+}
+
 void refreshToken(ServerContext &context, const httplib::Request &request, httplib::Response &response)
 {
     context.checkKey(request);
@@ -315,28 +367,24 @@ void refreshToken(ServerContext &context, const httplib::Request &request, httpl
     if (token.empty())
         throw ApiError(400, "MISSING_REFRESH_TOKEN");
 
+    // A refresh token stays good until its session ends (sign-out, a new password, the account deleted) or it
+    // lies unused for its lifetime; it is not spent by use. An answer lost on its way back then costs nothing,
+    // and two refreshes of one session at the same moment both succeed with the same token.
     const std::string hash = crypto::sha256Hex(token);
-    auto owner = context.db.prepare("SELECT uid FROM refresh_tokens WHERE hash = ?");
-    owner.bind(1, hash);
-    if (!owner.step())
-        throw ApiError(400, "INVALID_REFRESH_TOKEN");
-    const std::string uid = owner.text(0);
-
-    // Rotation: the presented token is spent by the one statement that finds it, in the transaction that
-    // issues its successor, so two uses of one token never both succeed; the account's lock orders it
-    // against a password reset, which revokes every refresh token.
-    Database::Transaction transaction(context.db, uid);
+    std::string uid;
     int64_t expiresAt = 0;
     {
-        // Finished before the commit: SQLite cannot commit while a writing statement is open.
-        auto spent = context.db.prepare("DELETE FROM refresh_tokens WHERE hash = ? RETURNING expires_at");
-        spent.bind(1, hash);
-        if (!spent.step())
+        // Finished before anything is written: a read left open on this connection would pin an old snapshot.
+        auto owner = context.db.prepare("SELECT uid, expires_at FROM refresh_tokens WHERE hash = ?");
+        owner.bind(1, hash);
+        if (!owner.step())
             throw ApiError(400, "INVALID_REFRESH_TOKEN");
-        expiresAt = spent.integer(0);
+        uid = owner.text(0);
+        expiresAt = owner.integer(1);
     }
-    if (expiresAt <= api::nowSeconds()) {
-        transaction.commit();
+    const int64_t now = api::nowSeconds();
+    if (expiresAt <= now) {
+        context.db.prepare("DELETE FROM refresh_tokens WHERE hash = ?").bind(1, hash).run();
         throw ApiError(400, "TOKEN_EXPIRED");
     }
     const auto account = findAccount(context.db, "uid", uid);
@@ -344,8 +392,21 @@ void refreshToken(ServerContext &context, const httplib::Request &request, httpl
         throw ApiError(400, "USER_NOT_FOUND");
     if (account->disabled)
         throw ApiError(400, "USER_DISABLED");
-    const std::string next = issueRefreshToken(context.db, uid);
-    transaction.commit();
+    {
+        // Still there after the account was read: a new password revokes the tokens in the transaction that
+        // moves tokens_valid_after, so the identity token below cannot outlive a reset that came in between.
+        auto still = context.db.prepare("SELECT 1 FROM refresh_tokens WHERE hash = ?");
+        still.bind(1, hash);
+        if (!still.step())
+            throw ApiError(400, "INVALID_REFRESH_TOKEN");
+    }
+    // The lifetime counts from the last use, renewed at most once a day so that refreshing stays a read.
+    if (expiresAt < now + kRefreshLifetime - 24 * 3600)
+        context.db.prepare("UPDATE refresh_tokens SET expires_at = ? WHERE hash = ?")
+            .bind(1, now + kRefreshLifetime)
+            .bind(2, hash)
+            .run();
+    const std::string &next = token;
 
     const std::string idToken = context.issueToken(uid, account->email, account->validAfter);
     api::send(response, 200,
@@ -484,21 +545,7 @@ void resetSubmit(ServerContext &context, const httplib::Request &request, httpli
     }
     if (owner != *uid)
         return sendPage(response, 400, "Reset your password", kExpiredLink);
-    const int64_t now = api::nowSeconds();
-    // A new password ends every session: identity tokens issued until now stop working everywhere, and
-    // refresh tokens, phone shortcut keys and other reset links are revoked.
-    context.db
-        .prepare("UPDATE accounts SET password_hash = ?, "
-                 "tokens_valid_after = CASE WHEN tokens_valid_after >= ? THEN tokens_valid_after + 1 ELSE ? END "
-                 "WHERE uid = ?")
-        .bind(1, hash)
-        .bind(2, now)
-        .bind(3, now)
-        .bind(4, *uid)
-        .run();
-    context.db.prepare("DELETE FROM refresh_tokens WHERE uid = ?").bind(1, *uid).run();
-    context.db.prepare("DELETE FROM shortcut_keys WHERE uid = ?").bind(1, *uid).run();
-    context.db.prepare("DELETE FROM reset_codes WHERE uid = ?").bind(1, *uid).run();
+    setPassword(context.db, *uid, hash);
     transaction.commit();
     context.signInsPerAccount.clear(lower(findAccount(context.db, "uid", *uid).value_or(Account{}).email));
     sendPage(response, 200, "Password changed",
@@ -518,6 +565,7 @@ void addIdentityRoutes(Router &router, ServerContext &context)
     router.add("POST", "/identitytoolkit/v1/accounts:signInWithPassword", bind(&signIn));
     router.add("POST", "/identitytoolkit/v1/accounts:update", bind(&update));
     router.add("POST", "/identitytoolkit/v1/accounts:sendOobCode", bind(&sendOobCode));
+    router.add("POST", "/identitytoolkit/v1/accounts:signOut", bind(&signOut));
     router.add("POST", "/securetoken/v1/token", bind(&refreshToken));
     router.add("GET", "/reset", bind(&resetForm));
     router.add("POST", "/reset", bind(&resetSubmit));

@@ -80,7 +80,9 @@ private Q_SLOTS:
     void updatesDisplayName();
     void passwordResetLinkIsSingleUseAndEndsSessions();
     void resetMailGoesThroughTheRelay();
-    void refreshTokensRotate();
+    void refreshTokensLastUntilTheSessionEnds();
+    void concurrentRefreshesOfOneSessionSucceed();
+    void sessionsEndBySignOutPasswordAndDeletion();
     void expiredAndForgedIdTokensAreRefused();
     void documentsRoundTrip();
     void accountsAreIsolated();
@@ -302,7 +304,8 @@ void TestServer::resetMailGoesThroughTheRelay()
     QTRY_COMPARE(QDir(m_dir->filePath("outbox")).entryList(QDir::Files).size(), 1);
 }
 
-void TestServer::refreshTokensRotate()
+// A refresh token is not spent by use: an answer lost on its way back costs the client nothing.
+void TestServer::refreshTokensLastUntilTheSessionEnds()
 {
     const Session ann = signUp("ann@example.org");
     const auto first = m_server->refresh(ann.refreshToken);
@@ -310,18 +313,75 @@ void TestServer::refreshTokensRotate()
     JSON_COMPARE(first.body["user_id"], ann.uid);
     JSON_COMPARE(first.body["expires_in"], "3600");
     QVERIFY(first.body["id_token"].is_string());
-    QVERIFY(first.body["refresh_token"] != ann.refreshToken);
+    JSON_COMPARE(first.body["refresh_token"], ann.refreshToken);
 
-    JSON_COMPARE(errorOf(m_server->refresh(ann.refreshToken)), "INVALID_REFRESH_TOKEN"); // spent
-    const auto second = m_server->refresh(first.body["refresh_token"]);
+    const auto second = m_server->refresh(ann.refreshToken); // as after a lost answer
     QCOMPARE(second.status, 200);
     JSON_COMPARE(m_server->call("GET", doc(ann), nullptr, second.body["id_token"]).status, 404); // a usable token
 
-    // An expired refresh token says so, and is spent too.
+    // An expired refresh token says so, and is gone.
     auto db = openStore();
     db->prepare("UPDATE refresh_tokens SET expires_at = 1").run();
-    JSON_COMPARE(errorOf(m_server->refresh(second.body["refresh_token"])), "TOKEN_EXPIRED");
+    JSON_COMPARE(errorOf(m_server->refresh(ann.refreshToken)), "TOKEN_EXPIRED");
+    JSON_COMPARE(errorOf(m_server->refresh(ann.refreshToken)), "INVALID_REFRESH_TOKEN");
     JSON_COMPARE(errorOf(m_server->refresh("")), "MISSING_REFRESH_TOKEN");
+}
+
+// Two commands of one account refreshing at the same moment, many times over: every one gets a token.
+void TestServer::concurrentRefreshesOfOneSessionSucceed()
+{
+    const Session ann = signUp("ann@example.org");
+    std::atomic<int> succeeded = 0;
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 40; ++i)
+        callers.emplace_back([&] {
+            const auto reply = m_server->refresh(ann.refreshToken);
+            if (reply.status == 200 && reply.body["refresh_token"] == ann.refreshToken)
+                ++succeeded;
+            else
+                qWarning("refresh failed: %d %s", reply.status, reply.body.dump().c_str());
+        });
+    for (std::thread &caller : callers)
+        caller.join();
+    QCOMPARE(succeeded.load(), 40);
+}
+
+// What ends a session: signing out ends that one, a new password (changed or reset) and deleting the account
+// end all of them.
+void TestServer::sessionsEndBySignOutPasswordAndDeletion()
+{
+    const Session ann = signUp("ann@example.org");
+    const auto other = m_server->identity(
+        "signInWithPassword", {{"email", "ann@example.org"}, {"password", "secret1"}, {"returnSecureToken", true}});
+    QCOMPARE(other.status, 200);
+
+    // Sign-out: that session only, and twice is no error.
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(m_server->identity("signOut", {{"refreshToken", ann.refreshToken}}).status, 200);
+    JSON_COMPARE(errorOf(m_server->refresh(ann.refreshToken)), "INVALID_REFRESH_TOKEN");
+    QCOMPARE(m_server->refresh(other.body["refreshToken"]).status, 200);
+    JSON_COMPARE(errorOf(m_server->identity("signOut", json::object())), "MISSING_REFRESH_TOKEN");
+
+    // A password change needs a good one and keeps the changing session in a new one; every other ends.
+    const auto third = m_server->identity(
+        "signInWithPassword", {{"email", "ann@example.org"}, {"password", "secret1"}, {"returnSecureToken", true}});
+    JSON_COMPARE(errorOf(m_server->identity("update", {{"idToken", other.body["idToken"]}, {"password", "123"}})),
+                 "WEAK_PASSWORD : Password should be at least 6 characters");
+    QCOMPARE(m_server->refresh(other.body["refreshToken"]).status, 200);
+    const auto changed = m_server->identity(
+        "update", {{"idToken", other.body["idToken"]}, {"password", "secret-2"}, {"returnSecureToken", true}});
+    QCOMPARE(changed.status, 200);
+    JSON_COMPARE(errorOf(m_server->refresh(other.body["refreshToken"])), "INVALID_REFRESH_TOKEN");
+    JSON_COMPARE(errorOf(m_server->refresh(third.body["refreshToken"])), "INVALID_REFRESH_TOKEN");
+    QCOMPARE(m_server->call("GET", doc(ann), nullptr, third.body["idToken"]).status, 401);
+    QCOMPARE(m_server->refresh(changed.body["refreshToken"]).status, 200);
+    QCOMPARE(m_server->call("GET", doc(ann), nullptr, changed.body["idToken"]).status, 404);
+    QCOMPARE(m_server->identity("signInWithPassword", {{"email", "ann@example.org"}, {"password", "secret1"}}).status,
+             400);
+
+    // Deletion (the reset is in passwordResetLinkIsSingleUseAndEndsSessions).
+    QCOMPARE(m_server->call("POST", "/api/account/delete", json::object(), changed.body["idToken"]).status, 200);
+    JSON_COMPARE(errorOf(m_server->refresh(changed.body["refreshToken"])), "INVALID_REFRESH_TOKEN");
 }
 
 void TestServer::expiredAndForgedIdTokensAreRefused()

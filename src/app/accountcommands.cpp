@@ -89,8 +89,15 @@ QCoro::Task<int> accountCommand(Services &services, Io &io, QStringList args)
         co_return 0;
     } else if (action == u"signout") {
         options(args, {}, usage);
-        co_await services.accounts.signOut();
+        const bool removed = co_await services.accounts.signOut();
         tellRunningScrivlo();
+        if (!removed) {
+            // Signed out here, but the keyring still holds what it could not give up: say so, and how to finish.
+            io.err << "Signed out on this computer, but your system keyring is locked or unavailable, so your "
+                      "sign-in is still stored in it. Unlock the keyring, then run \"scrivlo account signout\" "
+                      "again to remove it.\n";
+            co_return 1;
+        }
         io.out << "Signed out.\n";
         co_return 0;
     } else if (action == u"status") {
@@ -98,6 +105,11 @@ QCoro::Task<int> accountCommand(Services &services, Io &io, QStringList args)
         if (!auth.isSignedIn()) {
             io.err << "Nobody is signed in.\n";
             co_return 1;
+        }
+        if (auth.secretsProblem()) {
+            // Still signed in; but nothing that needs the account runs until the keyring opens.
+            io.err << *auth.secretsProblem() << '\n';
+            io.err.flush();
         }
     } else {
         usageError(QStringLiteral("unknown action \"%1\"").arg(action), usage);

@@ -3,6 +3,17 @@
 #include "app/services.h"
 #include "core/apperror.h"
 #include "core/defaultprompts.h"
+#include "core/http.h"
+#include "core/log.h"
+
+#include <QCoro/QCoroSignal>
+
+namespace {
+
+// How long a command that has saved prompts waits for the account's list before it runs from them.
+constexpr double kSyncBudgetSeconds = 3;
+
+} // namespace
 
 namespace Commands {
 
@@ -24,18 +35,33 @@ Provider parseProvider(const QString &name, const QString &usage, bool ownKeyOnl
 }
 
 // The prompt list the command line runs from: the account's prompts, synced; the defaults when nobody is
-// signed in, so that an own-key user needs no account.
+// signed in, so that an own-key user needs no account. With prompts saved on this computer, a slow account
+// holds the command up for a few seconds at most: the saved ones run, with a word that they may be stale.
 QCoro::Task<QList<Prompt>> promptList(Services &services, Io &io)
 {
     if (!services.auth.isSignedIn())
         co_return DefaultPrompts::make();
     services.prompts.loadCache();
-    co_await services.prompts.sync();
+    const bool cached = !services.prompts.prompts().isEmpty();
+    QCoro::Task<> sync = services.prompts.sync(); // under way at once
+    if (cached && services.prompts.isSyncing()) {
+        const auto budget = std::chrono::milliseconds(qRound64(kSyncBudgetSeconds * HTTP::timeoutScale() * 1000));
+        const auto finished = co_await qCoro(&services.prompts, &PromptStore::syncFinished, budget);
+        if (!finished) {
+            io.err << "Your account is taking long to answer. Using the prompts saved on this computer. The list "
+                      "may be out of date.\n";
+            io.err.flush();
+            Log::detach(std::move(sync), "Prompt sync past its budget", lcCloud()); // ends with the process
+            co_return services.prompts.prompts();
+        }
+    }
+    co_await sync;
     if (!services.prompts.errorMessage().isEmpty()) {
         // Offline, as in the app: the cached prompts still run with an own key.
         if (services.prompts.prompts().isEmpty())
             throw AppError::message(services.prompts.errorMessage());
-        io.err << services.prompts.errorMessage() << " Using the prompts saved on this computer.\n";
+        io.err << services.prompts.errorMessage()
+               << " Using the prompts saved on this computer. The list may be out of date.\n";
         io.err.flush();
     }
     co_return services.prompts.prompts();

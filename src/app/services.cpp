@@ -1,7 +1,8 @@
 #include "app/services.h"
 
 Services::Services()
-    : settings(keychain)
+    : keychain({}, std::nullopt, &secretLocks)
+    , settings(keychain)
     , auth(state, keychain)
     , database(auth)
     , cloudUsage(auth, database)

@@ -12,6 +12,7 @@
 #include "core/appstate.h"
 #include "core/updatechecker.h"
 #include "core/usageservice.h"
+#include "platform/linux/secretservicelocks.h"
 
 // The application's single shared objects, created once here and handed to whoever needs them; the
 // desktop agent and the command line both run on the same set.
@@ -22,6 +23,7 @@ public:
     Services(const Services &) = delete;
     Services &operator=(const Services &) = delete;
 
+    SecretServiceLocks secretLocks;
     Keychain keychain;
     AppSettings settings;
     AppState state;

@@ -69,11 +69,12 @@ void AccountManager::keepFresh()
         m_refreshTimer.start();
 }
 
-QCoro::Task<> AccountManager::signOut()
+QCoro::Task<bool> AccountManager::signOut()
 {
     m_parts.events.log(QStringLiteral("logout"));
-    co_await m_parts.auth.signOut();
+    const bool removed = co_await m_parts.auth.signOut();
     forget();
+    co_return removed;
 }
 
 void AccountManager::forget()
@@ -91,5 +92,7 @@ QCoro::Task<> AccountManager::deleteAccount()
     co_await m_parts.auth.deleteAccount();
     PromptStore::deleteCache(uid);
     m_parts.settings.resetTourDone(); // the next account sees the tour again
-    co_await signOut();
+    const bool removed = co_await signOut();
+    if (!removed)
+        qCInfo(lcCloud) << "The deleted account's tokens could not be removed from the keyring";
 }

@@ -39,7 +39,8 @@ public:
     // While the app runs: every ten minutes, the prompts synced again when older than five.
     void keepFresh();
 
-    [[nodiscard]] QCoro::Task<> signOut();
+    // False when the keyring could not be cleared: the sign-in may still be stored there.
+    [[nodiscard]] QCoro::Task<bool> signOut();
     // What signing out leaves behind in this process, also when the account was signed out elsewhere.
     void forget();
     // Throws AppError; nothing changes unless the server deleted the account.

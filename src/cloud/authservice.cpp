@@ -18,7 +18,10 @@
 namespace {
 
 const QString kRefreshKey = QStringLiteral("auth.refreshToken");
+// The identity token and when it expires, kept so that each command of the command line need not refresh.
+const QString kIdTokenKey = QStringLiteral("auth.idToken");
 constexpr double kCallTimeout = 45;
+constexpr double kSignOutTimeout = 5; // telling the server is a courtesy: sign-out never waits long for it
 constexpr double kRefreshTimeout = 60;
 constexpr qint64 kEarlyExpiry = 120; // a token counts as expired two minutes early
 
@@ -97,6 +100,7 @@ QCoro::Task<> AuthService::restore()
         // Locked or unavailable says nothing about the session: the stored user stays signed in, and the
         // keyring is asked again when a token is needed (it is often unlocked just after login).
         Log::swallowed(error, "Reading the session from the keyring", lcCloud());
+        m_secretsProblem = error.text();
         sessionStored = true;
     }
     if (!sessionStored)
@@ -147,20 +151,66 @@ QCoro::Task<QJsonObject> AuthService::call(QString method, QJsonObject body)
     throw AppError::message(friendly(HTTP::errorMessage(response.body).value_or(QString())));
 }
 
-QCoro::Task<> AuthService::storeTokens(QJsonObject response)
+QCoro::Task<> AuthService::commitSession(QJsonObject response, AuthUser user)
 {
-    if (const auto idToken = Json::string(response, u"idToken"))
-        m_idToken = *idToken;
-    if (const auto refreshToken = Json::string(response, u"refreshToken")) {
-        const bool stored = co_await m_secrets.set(*refreshToken, kRefreshKey);
-        if (!stored) {
-            // A session that would be gone at the next start is no sign-in: say so now.
-            m_idToken.clear();
-            throw message("No secure storage is available, so Scrivlo can't keep you signed in. Install or unlock "
-                          "a keyring such as GNOME Keyring or KWallet, then try again.");
-        }
+    // The settings first, then the keyring, and the session before stays whole until both took the new one:
+    // a sign-in that cannot be kept must not end the one that works.
+    const QByteArray before = m_state.authUser();
+    if (!m_state.setAuthUser(user.toJson()))
+        throw AppError::message(AppSettings::cannotSaveText(m_state.filePath()));
+    const QString refreshToken = Json::string(response, u"refreshToken").value_or(QString());
+    const bool stored = co_await m_secrets.set(refreshToken, kRefreshKey);
+    if (!stored) {
+        if (before.isEmpty())
+            m_state.resetAuthUser();
+        else if (!m_state.setAuthUser(before))
+            qCWarning(lcCloud) << "The settings could not be given back the account signed in before";
+        // A session that would be gone at the next start is no sign-in: say so now.
+        throw message("No secure storage is available, so Scrivlo can't keep you signed in. Install or unlock "
+                      "a keyring such as GNOME Keyring or KWallet, then try again.");
     }
+    m_idToken = Json::string(response, u"idToken").value_or(QString());
     m_expiry = m_now().addSecs(tokenLifetime(response, u"expiresIn"));
+    m_rejectedToken.clear();
+    m_secretsProblem.reset();
+    const bool changed = m_user != user;
+    m_user = std::move(user);
+    if (changed)
+        Q_EMIT userChanged();
+    co_await keepIdToken();
+}
+
+QCoro::Task<> AuthService::keepIdToken()
+{
+    if (!m_user || m_idToken.isEmpty())
+        co_return;
+    const QByteArray stored = QJsonDocument(QJsonObject{{QStringLiteral("uid"), m_user->uid},
+                                                        {QStringLiteral("token"), m_idToken},
+                                                        {QStringLiteral("expires"), m_expiry.toSecsSinceEpoch()}})
+                                  .toJson(QJsonDocument::Compact);
+    // Only saves the next command a refresh: a failure costs nothing else.
+    const bool kept = co_await m_secrets.set(QString::fromUtf8(stored), kIdTokenKey);
+    if (!kept)
+        qCDebug(lcCloud) << "The identity token could not be kept in the keyring";
+}
+
+QCoro::Task<bool> AuthService::takeKeptIdToken()
+{
+    if (!m_user)
+        co_return false;
+    // Thrown on when the keyring is locked: the refresh would need it just the same.
+    const std::optional<QString> stored = co_await m_secrets.get(kIdTokenKey);
+    if (!stored)
+        co_return false;
+    const QJsonObject kept = QJsonDocument::fromJson(stored->toUtf8()).object();
+    const QString token = Json::string(kept, u"token").value_or(QString());
+    const QDateTime expiry = QDateTime::fromSecsSinceEpoch(kept.value(QStringLiteral("expires")).toInteger());
+    if (Json::string(kept, u"uid") != m_user->uid || token.isEmpty() || token == m_rejectedToken
+        || m_now().secsTo(expiry) <= kEarlyExpiry)
+        co_return false;
+    m_idToken = token;
+    m_expiry = expiry;
+    co_return true;
 }
 
 QCoro::Task<bool> AuthService::reload()
@@ -187,22 +237,13 @@ QCoro::Task<bool> AuthService::reload()
 
 QCoro::Task<> AuthService::persist(AuthUser user)
 {
-    if (!m_state.setAuthUser(user.toJson())) {
-        // A sign-in the next start would not know is none; nor may the next start pair this account's token
-        // with the user the file still names.
-        m_idToken.clear();
-        m_expiry = QDateTime();
-        try {
-            co_await m_secrets.set(std::nullopt, kRefreshKey);
-        } catch (const AppError &error) {
-            Log::swallowed(error, "Removing the token of a sign-in that could not be kept", lcCloud());
-        }
+    if (!m_state.setAuthUser(user.toJson()))
         throw AppError::message(AppSettings::cannotSaveText(m_state.filePath()));
-    }
     const bool changed = m_user != user;
     m_user = std::move(user);
     if (changed)
         Q_EMIT userChanged();
+    co_return;
 }
 
 QCoro::Task<QJsonObject> AuthService::startSession(QString method, QString email, QString password)
@@ -213,9 +254,9 @@ QCoro::Task<QJsonObject> AuthService::startSession(QString method, QString email
     const QJsonObject response = co_await call(method, request);
     // Nothing of an answer that does not name the account and carry its tokens is kept.
     if (!Json::string(response, u"localId") || Json::string(response, u"localId")->isEmpty()
-        || !Json::string(response, u"idToken") || !Json::string(response, u"refreshToken"))
+        || Json::string(response, u"idToken").value_or(QString()).isEmpty()
+        || Json::string(response, u"refreshToken").value_or(QString()).isEmpty())
         throw message("Something went wrong. Please try again.");
-    co_await storeTokens(response);
     co_return response;
 }
 
@@ -226,7 +267,7 @@ QCoro::Task<> AuthService::signIn(QString email, QString password)
     const auto uid = Json::string(response, u"localId");
     QString name = Json::string(response, u"displayName").value_or(QString());
     AuthUser user{*uid, Json::string(response, u"email").value_or(email), name};
-    QCoro::Task<> keeping = persist(user); // made first: GCC 12 destroys a co_await's argument twice
+    QCoro::Task<> keeping = commitSession(response, user); // made first: GCC 12 destroys a co_await's argument twice
     co_await keeping;
     if (!name.isEmpty())
         co_return;
@@ -245,8 +286,12 @@ QCoro::Task<> AuthService::signIn(QString email, QString password)
     if (name.isEmpty())
         name = email.split(u'@', Qt::SkipEmptyParts).value(0);
     user.name = name;
-    QCoro::Task<> renaming = persist(user);
-    co_await renaming;
+    try {
+        QCoro::Task<> renaming = persist(user);
+        co_await renaming;
+    } catch (const AppError &error) {
+        Log::swallowed(error, "Keeping the profile's name", lcCloud()); // signed in all the same
+    }
 }
 
 QCoro::Task<> AuthService::signUp(QString name, QString email, QString password)
@@ -254,7 +299,9 @@ QCoro::Task<> AuthService::signUp(QString name, QString email, QString password)
     const QString method = QStringLiteral("accounts:signUp");
     const QJsonObject response = co_await startSession(method, email, password);
     const auto uid = Json::string(response, u"localId");
-    if (!m_idToken.isEmpty()) {
+    QCoro::Task<> keeping = commitSession(response, {*uid, email, name});
+    co_await keeping;
+    {
         const QString update = QStringLiteral("accounts:update");
         const QJsonObject nameChange{{QStringLiteral("idToken"), m_idToken},
                                      {QStringLiteral("displayName"), name},
@@ -265,8 +312,6 @@ QCoro::Task<> AuthService::signUp(QString name, QString email, QString password)
             Log::swallowed(error, "Setting the name on sign-up", lcCloud());
         }
     }
-    QCoro::Task<> keeping = persist({*uid, email, name});
-    co_await keeping;
     const QString profilePath = QStringLiteral("users/") + *uid;
     const QVariantMap profile{{QStringLiteral("name"), name},
                               {QStringLiteral("email"), email},
@@ -320,16 +365,45 @@ void AuthService::forget()
     m_state.resetAuthUser();
     m_idToken.clear();
     m_expiry = QDateTime();
+    m_secretsProblem.reset();
     if (m_user) {
         m_user.reset();
         Q_EMIT userChanged();
     }
 }
 
-QCoro::Task<> AuthService::signOut()
+QCoro::Task<bool> AuthService::dropSession()
 {
     forget();
-    co_await m_secrets.set(std::nullopt, kRefreshKey);
+    const bool idTokenGone = co_await m_secrets.set(std::nullopt, kIdTokenKey);
+    const bool refreshTokenGone = co_await m_secrets.set(std::nullopt, kRefreshKey);
+    co_return idTokenGone && refreshTokenGone;
+}
+
+QCoro::Task<bool> AuthService::signOut()
+{
+    std::optional<QString> refreshToken;
+    try {
+        refreshToken = co_await m_secrets.get(kRefreshKey);
+    } catch (const AppError &error) {
+        Log::swallowed(error, "Reading the session to end it", lcCloud());
+    }
+    const bool removed = co_await dropSession();
+    if (refreshToken && !refreshToken->isEmpty()) {
+        // The server ends the session too, so that the token is worth nothing wherever it is left.
+        try {
+            const QJsonObject request{{QStringLiteral("refreshToken"), *refreshToken}};
+            QUrl url = Config::identityEndpoint(QStringLiteral("accounts:signOut"));
+            url.setQuery(QUrlQuery{{QStringLiteral("key"), Config::webApiKey()}});
+            const HTTP::Response response
+                = co_await HTTP::json(url, QByteArrayLiteral("POST"), {}, QJsonValue(request), kSignOutTimeout);
+            if (response.status != 200)
+                qCDebug(lcCloud) << "The sign-in service did not end the session:" << response.status;
+        } catch (const std::exception &error) {
+            Log::swallowed(error, "Ending the session on the server", lcCloud());
+        }
+    }
+    co_return removed;
 }
 
 QCoro::Task<> AuthService::deleteAccount()
@@ -362,7 +436,13 @@ QCoro::Task<QString> AuthService::token()
     } else {
         m_refreshing = true;
         try {
-            m_refreshOutcome = co_await refresh();
+            const bool kept = co_await takeKeptIdToken();
+            if (kept) {
+                m_refreshOutcome = QString(m_idToken);
+            } else {
+                QCoro::Task<QString> refreshing = refresh(); // made first: GCC 12 and co_await in expressions
+                m_refreshOutcome = co_await refreshing;
+            }
         } catch (const AppError &error) {
             m_refreshOutcome = error;
         } catch (const std::exception &error) {
@@ -376,41 +456,68 @@ QCoro::Task<QString> AuthService::token()
     co_return QString(std::get<QString>(m_refreshOutcome));
 }
 
+void AuthService::expireToken()
+{
+    // Refused by a server: neither this token nor the keyring's copy of it is offered again.
+    if (!m_idToken.isEmpty())
+        m_rejectedToken = m_idToken;
+    m_expiry = QDateTime();
+}
+
 QCoro::Task<QString> AuthService::refresh()
 {
-    const auto refreshToken = co_await m_secrets.get(kRefreshKey);
+    // Thrown on when the keyring is locked or unreachable: that says nothing about the session, which stays.
+    std::optional<QString> refreshToken = co_await m_secrets.get(kRefreshKey);
     if (!refreshToken || refreshToken->isEmpty()) {
-        co_await signOut();
+        co_await dropSession();
         throw message("Please sign in again.");
     }
+    for (int attempt = 0;; ++attempt) {
+        const HTTP::RawResponse response = co_await requestRefresh(*refreshToken);
+        const QJsonObject answer = Json::objectOrEmpty(HTTP::decode(response.body));
+        const auto idToken = Json::string(answer, u"id_token");
+        if (response.status == 200 && idToken && !idToken->isEmpty()) {
+            m_idToken = *idToken;
+            m_expiry = m_now().addSecs(tokenLifetime(answer, u"expires_in"));
+            m_rejectedToken.clear();
+            if (const auto next = Json::string(answer, u"refresh_token"); next && *next != *refreshToken) {
+                const bool stored = co_await m_secrets.set(*next, kRefreshKey);
+                if (!stored)
+                    qCWarning(lcCloud) << "The renewed refresh token could not be kept in the keyring";
+            }
+            co_await keepIdToken();
+            co_return QString(m_idToken);
+        }
+        // Only the service's own refusal of the refresh token ends the session; a proxy's page, a server error
+        // or an unreadable answer leaves it for the next try.
+        if (isRefusal(response.status, HTTP::decode(response.body))) {
+            // Another command may have signed in again meanwhile: its session is the one to use, not to end.
+            const std::optional<QString> now = co_await m_secrets.get(kRefreshKey);
+            if (attempt == 0 && now && !now->isEmpty() && *now != *refreshToken) {
+                refreshToken = now;
+                continue;
+            }
+            co_await dropSession();
+            throw message("Your session expired. Please sign in again.");
+        }
+        if (response.status >= 500)
+            throw AppError::message(
+                QStringLiteral("Scrivlo's sign-in service is having trouble (error %1). Please try again later.")
+                    .arg(response.status));
+        throw AppError::message(
+            QStringLiteral(
+                "Scrivlo's sign-in service sent an answer that couldn't be read (status %1). Please try again.")
+                .arg(response.status));
+    }
+}
+
+QCoro::Task<HTTP::RawResponse> AuthService::requestRefresh(QString refreshToken)
+{
     QUrl url = Config::secureTokenUrl();
     url.setQuery(QUrlQuery{{QStringLiteral("key"), Config::webApiKey()}});
-    const QByteArray body = "grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(*refreshToken);
+    const QByteArray body = "grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(refreshToken);
     const QByteArray post = QByteArrayLiteral("POST");
     const HTTP::Headers form{
         {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/x-www-form-urlencoded")}};
-    const HTTP::RawResponse response = co_await HTTP::send(url, post, form, body, kRefreshTimeout);
-    const QJsonObject answer = Json::objectOrEmpty(HTTP::decode(response.body));
-
-    const auto idToken = Json::string(answer, u"id_token");
-    if (response.status == 200 && idToken && !idToken->isEmpty()) {
-        m_idToken = *idToken;
-        if (const auto next = Json::string(answer, u"refresh_token"))
-            co_await m_secrets.set(*next, kRefreshKey);
-        m_expiry = m_now().addSecs(tokenLifetime(answer, u"expires_in"));
-        co_return QString(m_idToken);
-    }
-    // Only the service's own refusal of the refresh token ends the session; a proxy's page, a server error or
-    // an unreadable answer leaves it for the next try.
-    if (isRefusal(response.status, HTTP::decode(response.body))) {
-        co_await signOut();
-        throw message("Your session expired. Please sign in again.");
-    }
-    if (response.status >= 500)
-        throw AppError::message(
-            QStringLiteral("Scrivlo's sign-in service is having trouble (error %1). Please try again later.")
-                .arg(response.status));
-    throw AppError::message(
-        QStringLiteral("Scrivlo's sign-in service sent an answer that couldn't be read (status %1). Please try again.")
-            .arg(response.status));
+    co_return co_await HTTP::send(url, post, form, body, kRefreshTimeout);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/apperror.h"
+#include "core/http.h"
 #include "core/tokenprovider.h"
 
 #include <QDateTime>
@@ -29,9 +30,10 @@ struct AuthUser
     [[nodiscard]] static std::optional<AuthUser> fromJson(const QByteArray &json);
 };
 
-// Who is signed in: sign-in and sign-up by e-mail and password, the identity token (memory only) and its
-// refresh through the secure-token service (the refresh token lives in the secret store, the user record
-// in the settings). Every failure is an AppError in the user's words.
+// Who is signed in: sign-in and sign-up by e-mail and password, the identity token and its refresh through
+// the secure-token service (both tokens live in the secret store, the identity token until it expires so
+// that every command need not refresh; the user record lives in the settings). A locked or unreachable
+// keyring is never taken for "signed out". Every failure is an AppError in the user's words.
 class AuthService : public QObject, public TokenProvider
 {
     Q_OBJECT
@@ -61,13 +63,17 @@ public:
     [[nodiscard]] QCoro::Task<> signUp(QString name, QString email, QString password);
     [[nodiscard]] QCoro::Task<> sendPasswordReset(QString email);
     [[nodiscard]] QCoro::Task<> updateName(QString name);
-    [[nodiscard]] QCoro::Task<> signOut();
+    // Ends the session here and on the server (when it can be reached soon). False when the keyring could
+    // not be cleared (locked or unreachable): the refresh token may still be stored there.
+    [[nodiscard]] QCoro::Task<bool> signOut();
     // Asks the hosted service to delete the account and its data; throws AppError unless it did. The
     // session is left as it was: signing out is the caller's next step.
     [[nodiscard]] QCoro::Task<> deleteAccount();
 
     [[nodiscard]] QCoro::Task<QString> token() override;
-    void expireToken() override { m_expiry = QDateTime(); }
+    void expireToken() override;
+    // Why the keyring could not be read when the session was restored (locked, unreachable), if it could not.
+    [[nodiscard]] const std::optional<QString> &secretsProblem() const { return m_secretsProblem; }
 
     // The message for an identity-service error code ("EMAIL_EXISTS", "WEAK_PASSWORD : …").
     [[nodiscard]] static QString friendly(const QString &code);
@@ -87,10 +93,18 @@ private:
     // Sign-in or sign-up: the answer, with its tokens stored; throws unless it names the account.
     [[nodiscard]] QCoro::Task<QJsonObject> startSession(QString method, QString email, QString password);
     [[nodiscard]] QCoro::Task<QString> refresh();
-    [[nodiscard]] QCoro::Task<> storeTokens(QJsonObject response);
-    // Keeps the signed-in user for the next start; throws, signed out of this sign-in, when it cannot.
+    [[nodiscard]] QCoro::Task<HTTP::RawResponse> requestRefresh(QString refreshToken);
+    // Makes the answer of a sign-in or sign-up the session, all of it or nothing: throws, with the session
+    // before kept, when the settings or the keyring cannot take it.
+    [[nodiscard]] QCoro::Task<> commitSession(QJsonObject response, AuthUser user);
+    // The identity token into the keyring, and back when it is the signed-in user's and still good.
+    [[nodiscard]] QCoro::Task<> keepIdToken();
+    [[nodiscard]] QCoro::Task<bool> takeKeptIdToken();
+    // Keeps a changed user record for the next start; throws when it cannot, the session unchanged.
     [[nodiscard]] QCoro::Task<> persist(AuthUser user);
     void forget();
+    // forget() and the tokens out of the keyring; false when they could not be removed.
+    [[nodiscard]] QCoro::Task<bool> dropSession();
 
     AppState &m_state;
     SecretStore &m_secrets;
@@ -98,6 +112,8 @@ private:
     std::optional<AuthUser> m_user;
     QString m_idToken;
     QDateTime m_expiry;
+    QString m_rejectedToken; // a server refused it: the keyring's copy is not taken up again
+    std::optional<QString> m_secretsProblem;
     bool m_refreshing = false;
     std::variant<QString, AppError> m_refreshOutcome{QString()};
     std::function<QDateTime()> m_now = &QDateTime::currentDateTimeUtc;

@@ -3,6 +3,7 @@
 #include "core/apperror.h"
 #include "core/config.h"
 #include "core/log.h"
+#include "platform/secretlocks.h"
 
 #include <QCoro/QCoroSignal>
 #include <QTimer>
@@ -25,10 +26,21 @@ std::chrono::milliseconds limitFromEnvironment()
 
 } // namespace
 
-Keychain::Keychain(QString service, std::optional<std::chrono::milliseconds> limit)
+Keychain::Keychain(QString service, std::optional<std::chrono::milliseconds> limit, SecretLocks *locks)
     : m_service(service.isEmpty() ? Config::appId() : std::move(service))
+    , m_locks(locks)
     , m_limit(limit.value_or(limitFromEnvironment()))
 { }
+
+QCoro::Task<bool> Keychain::isLocked(const QString &name) const
+{
+    if (!m_locks)
+        co_return false;
+    // The attributes QtKeychain gives its items in the Secret Service.
+    const QMap<QString, QString> attributes{{QStringLiteral("user"), name}, {QStringLiteral("server"), m_service}};
+    const bool locked = co_await m_locks->anyLocked(attributes);
+    co_return locked;
+}
 
 // Runs a job to its end. Returns false when it did not finish in time; the job then deletes itself later.
 QCoro::Task<bool> Keychain::finish(QKeychain::Job *job) const
@@ -63,23 +75,32 @@ QCoro::Task<std::optional<QString>> Keychain::get(QString name)
     // Only "no such item" means there is none; anything else says nothing about the item.
     if (error != QKeychain::NoError && error != QKeychain::EntryNotFound)
         throw AppError::message(unavailableText());
+    if (error == QKeychain::EntryNotFound) {
+        const bool locked = co_await isLocked(name);
+        if (locked)
+            throw AppError::message(lockedText());
+    }
     co_return value;
 }
 
 QCoro::Task<bool> Keychain::set(std::optional<QString> value, QString name)
 {
-    auto *removal = new QKeychain::DeletePasswordJob(m_service);
-    removal->setKey(name);
-    const bool removedInTime = co_await finish(removal);
-    if (!removedInTime)
-        co_return false;
-    const QKeychain::Error removed = removal->error();
-    delete removal;
-    if (removed != QKeychain::NoError && removed != QKeychain::EntryNotFound)
-        co_return false;
-    if (!value || value->isEmpty())
-        co_return true;
+    if (!value || value->isEmpty()) {
+        auto *removal = new QKeychain::DeletePasswordJob(m_service);
+        removal->setKey(name);
+        const bool removedInTime = co_await finish(removal);
+        if (!removedInTime)
+            co_return false;
+        const QKeychain::Error removed = removal->error();
+        delete removal;
+        if (removed != QKeychain::NoError && removed != QKeychain::EntryNotFound)
+            co_return false;
+        // A locked item is not removed, though the store may not say so.
+        const bool stillThere = co_await isLocked(name);
+        co_return !stillThere;
+    }
 
+    // Written over the old value, never removed first: another process reading meanwhile sees one or the other.
     auto *write = new QKeychain::WritePasswordJob(m_service);
     write->setKey(name);
     write->setTextData(*value);

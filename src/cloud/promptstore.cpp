@@ -103,6 +103,7 @@ QCoro::Task<> PromptStore::sync()
     }
     setLoading(false);
     m_syncing = false;
+    Q_EMIT syncFinished();
 }
 
 QCoro::Task<> PromptStore::refreshIfStale(double maxAge)

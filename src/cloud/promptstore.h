@@ -49,6 +49,7 @@ public:
 Q_SIGNALS:
     void promptsChanged();
     void isLoadingChanged();
+    void syncFinished(); // a sync ended, whatever its outcome
     void errorMessageChanged();
     // The list could not be saved on this computer (a full disk, a read-only folder): the old cache stays.
     void cacheWriteFailed(const QString &text);

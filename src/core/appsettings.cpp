@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
@@ -183,6 +184,13 @@ void AppSettings::checkWritten()
     Q_EMIT writeFailed(m_writeError);
 }
 
+void AppSettings::removeIfEmpty(QSettings &store)
+{
+    // No keys left: no file, rather than an empty one, which only a damaged disk leaves.
+    if (store.status() == QSettings::NoError && store.allKeys().isEmpty() && QFileInfo(store.fileName()).size() == 0)
+        QFile::remove(store.fileName());
+}
+
 QString AppSettings::setAsideIfUnreadable(const QString &path)
 {
     QFile file(path);
@@ -192,10 +200,12 @@ QString AppSettings::setAsideIfUnreadable(const QString &path)
     if (readable) {
         const QByteArray content = file.readAll();
         file.close();
-        // Scrivlo writes UTF-8 text; NUL bytes or invalid UTF-8 mean something else wrote here.
+        // Scrivlo writes UTF-8 text; NUL bytes or invalid UTF-8 mean something else wrote here. Every line it
+        // writes ends in a line break, and it never leaves an empty file: an empty file, or one cut off
+        // mid-line, is what a crash or a full disk leaves, and would read as "signed out, all defaults".
         QStringDecoder utf8(QStringDecoder::Utf8);
         (void)QString(utf8(content)); // decoded only to learn whether it is UTF-8
-        readable = !content.contains('\0') && !utf8.hasError();
+        readable = !content.contains('\0') && !utf8.hasError() && content.endsWith('\n');
         if (readable)
             readable = QSettings(path, QSettings::IniFormat).status() == QSettings::NoError;
     }
@@ -231,6 +241,7 @@ void AppSettings::reset(T Values::*field, const QString &key, void (AppSettings:
     m_store.remove(key);
     m_store.sync();
     checkWritten();
+    removeIfEmpty(m_store);
     const T fallback = defaults().*field;
     m_stored.*field = fallback;
     if (m_values.*field == fallback)

@@ -118,6 +118,9 @@ public:
         return m_writeError;
     }
     [[nodiscard]] static QString cannotSaveText(const QString &path);
+    // After a removal: the file goes when no key is left in it, as an empty settings file is taken for one
+    // a crash or a full disk damaged.
+    static void removeIfEmpty(QSettings &store);
     // Larger than any settings file Scrivlo writes: a file past it is not read but put aside.
     static constexpr qint64 maxFileSize = 1024 * 1024;
 

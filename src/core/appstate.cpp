@@ -34,6 +34,7 @@ void AppState::remove(const QString &key)
 {
     m_store.remove(key);
     m_store.sync();
+    AppSettings::removeIfEmpty(m_store);
 }
 
 #define SCRIVLO_STATE_DEFINE(Type, name, Name, key, fallback)                                                          \

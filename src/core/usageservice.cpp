@@ -84,6 +84,8 @@ QCoro::Task<> UsageService::refresh()
         m_scrivlo = std::move(*hostedDays);
     if (ownDays)
         m_ownKey = std::move(*ownDays);
+    m_hostedUnknown = !hostedDays && (m_hostedUnknown || !m_loaded);
+    m_ownUnknown = !ownDays && (m_ownUnknown || !m_loaded);
     m_loaded = true;
     Q_EMIT changed();
 }
@@ -92,6 +94,8 @@ void UsageService::applyServerRun(qint64 tokens, qint64 seconds, std::optional<q
 {
     DayStat &stat = m_scrivlo[today()];
     stat.runs = remaining ? dailyAllowance - *remaining : stat.runs + 1;
+    if (remaining)
+        m_hostedUnknown = false; // the service's own count of today
     stat.tokens += tokens;
     stat.seconds += seconds;
     Q_EMIT changed();
@@ -109,6 +113,8 @@ void UsageService::clear()
     m_scrivlo.clear();
     m_ownKey.clear();
     m_loaded = false;
+    m_hostedUnknown = false;
+    m_ownUnknown = false;
     Q_EMIT changed();
 }
 

@@ -38,6 +38,7 @@ class UsageService : public QObject
     Q_PROPERTY(qint64 usedToday READ usedToday NOTIFY changed)
     Q_PROPERTY(qint64 remainingToday READ remainingToday NOTIFY changed)
     Q_PROPERTY(bool loaded READ isLoaded NOTIFY changed)
+    Q_PROPERTY(bool todayKnown READ todayKnown NOTIFY changed)
 
 public:
     static constexpr qint64 dailyAllowance = 50;
@@ -69,6 +70,11 @@ public:
     [[nodiscard]] qint64 usedToday() const;
     [[nodiscard]] qint64 remainingToday() const;
     [[nodiscard]] bool isLoaded() const { return m_loaded; }
+    // False while the account's count of hosted runs could not be read (and no hosted run said it since):
+    // today's figure is then unknown, not zero.
+    [[nodiscard]] bool todayKnown() const { return !m_hostedUnknown; }
+    // False while either bucket could not be read: the statistics are then unknown, not zero.
+    [[nodiscard]] bool statsKnown() const { return !m_hostedUnknown && !m_ownUnknown; }
     [[nodiscard]] const QMap<QString, DayStat> &scrivlo() const { return m_scrivlo; }
     [[nodiscard]] const QMap<QString, DayStat> &ownKey() const { return m_ownKey; }
 
@@ -90,6 +96,9 @@ private:
     QMap<QString, DayStat> m_scrivlo;
     QMap<QString, DayStat> m_ownKey;
     bool m_loaded = false;
+    // A bucket whose read failed before any read of it succeeded: what it holds is not the account's.
+    bool m_hostedUnknown = false;
+    bool m_ownUnknown = false;
     int m_pending = 0;
     std::optional<QString> m_refreshError;
     UsageBackend *m_backend = nullptr;

@@ -87,7 +87,13 @@ QCoro::Task<> AccountSettingsController::sendPasswordResetNow()
 
 void AccountSettingsController::signOut()
 {
-    Log::detach(m_parts.accounts.signOut(), "Signing out", lcDesktop());
+    const auto signingOut = [](AccountManager &accounts) -> QCoro::Task<> {
+        const bool removed = co_await accounts.signOut();
+        // Signed out all the same; only a locked keyring keeps the token until the next sign-out or sign-in.
+        if (!removed)
+            qCInfo(lcDesktop) << "Signed out, but the keyring could not be cleared";
+    };
+    Log::detach(signingOut(m_parts.accounts), "Signing out", lcDesktop());
 }
 
 void AccountSettingsController::deleteAccount()

@@ -103,6 +103,8 @@ QString AiSettingsController::footer() const
 
 QString AiSettingsController::runsLeftText() const
 {
+    if (!m_parts.usage.todayKnown())
+        return QStringLiteral("Unknown");
     return QStringLiteral("%1 of %2").arg(std::max<qint64>(0, allowance() - usedToday())).arg(allowance());
 }
 

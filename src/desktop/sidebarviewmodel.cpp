@@ -58,6 +58,14 @@ QString SidebarViewModel::emptyDetail() const
     return error.isEmpty() ? QStringLiteral("Create your first reusable prompt.") : error;
 }
 
+QString SidebarViewModel::staleNote() const
+{
+    const QString error = m_parts.store.errorMessage();
+    if (m_parts.store.prompts().isEmpty() || error.isEmpty())
+        return {};
+    return QStringLiteral("Couldn't update your prompts, so this list may be out of date. ") + error;
+}
+
 bool SidebarViewModel::offersRetry() const
 {
     return !m_parts.store.errorMessage().isEmpty();
@@ -110,6 +118,8 @@ QString SidebarViewModel::footerStatus() const
 {
     if (m_parts.settings.provider() != Provider::Scrivlo)
         return QStringLiteral("Your API key");
+    if (!m_parts.usage.todayKnown())
+        return QStringLiteral("Runs left today unknown");
     const qint64 left = std::max<qint64>(0, UsageService::dailyAllowance - m_parts.usage.usedToday());
     return QStringLiteral("%1 of %2 left today").arg(left).arg(UsageService::dailyAllowance);
 }

@@ -31,6 +31,7 @@ class SidebarViewModel : public QObject, public QmlInstance<SidebarViewModel>
     Q_PROPERTY(QString noMatchText READ noMatchText NOTIFY listChanged)
     Q_PROPERTY(QString emptyDetail READ emptyDetail NOTIFY listChanged)
     Q_PROPERTY(bool offersRetry READ offersRetry NOTIFY listChanged)
+    Q_PROPERTY(QString staleNote READ staleNote NOTIFY listChanged)
     Q_PROPERTY(bool searching READ searching NOTIFY listChanged)
     Q_PROPERTY(int selectedRow READ selectedRow NOTIFY selectionChanged)
     // The row menu's prompt and which of its moves can be made.
@@ -100,6 +101,8 @@ public:
     // The store's error, or the invitation to make a first prompt.
     [[nodiscard]] QString emptyDetail() const;
     [[nodiscard]] bool offersRetry() const;
+    // Above the saved prompts when the account's list could not be fetched: they may be out of date.
+    [[nodiscard]] QString staleNote() const;
     [[nodiscard]] bool searching() const;
     // The keyboard's row in the searched list; -1 when none.
     [[nodiscard]] int selectedRow() const;

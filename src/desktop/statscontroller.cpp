@@ -88,34 +88,40 @@ QString StatsController::metricLabel(Metric metric)
     return {};
 }
 
+QString StatsController::unknownText()
+{
+    // Figures that never arrived are not zeros: a quiet week would be a wrong answer.
+    return QStringLiteral("Unknown");
+}
+
 QString StatsController::weekTime() const
 {
-    return TimeSaved::format(m_usage.totals(7).seconds);
+    return m_usage.statsKnown() ? TimeSaved::format(m_usage.totals(7).seconds) : unknownText();
 }
 
 QString StatsController::monthTime() const
 {
-    return TimeSaved::format(m_usage.totals(30).seconds);
+    return m_usage.statsKnown() ? TimeSaved::format(m_usage.totals(30).seconds) : unknownText();
 }
 
 QString StatsController::weekTokens() const
 {
-    return Fmt::compact(m_usage.totals(7).tokens);
+    return m_usage.statsKnown() ? Fmt::compact(m_usage.totals(7).tokens) : unknownText();
 }
 
 QString StatsController::monthTokens() const
 {
-    return Fmt::compact(m_usage.totals(30).tokens);
+    return m_usage.statsKnown() ? Fmt::compact(m_usage.totals(30).tokens) : unknownText();
 }
 
 QString StatsController::weekRuns() const
 {
-    return QString::number(m_usage.totals(7).runs);
+    return m_usage.statsKnown() ? QString::number(m_usage.totals(7).runs) : unknownText();
 }
 
 QString StatsController::monthRuns() const
 {
-    return QString::number(m_usage.totals(30).runs);
+    return m_usage.statsKnown() ? QString::number(m_usage.totals(30).runs) : unknownText();
 }
 
 double StatsController::niceMax(double largest)

@@ -79,6 +79,8 @@ public:
     // "Time saved", "Tokens", "Prompts run".
     [[nodiscard]] Q_INVOKABLE static QString metricLabel(StatsController::Metric metric);
 
+    // What a figure reads while the account's statistics could not be read.
+    [[nodiscard]] static QString unknownText();
     [[nodiscard]] QString weekTime() const;
     [[nodiscard]] QString monthTime() const;
     [[nodiscard]] QString weekTokens() const;

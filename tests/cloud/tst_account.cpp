@@ -93,6 +93,8 @@ private Q_SLOTS:
     void concurrentCallersShareOneRefresh();
     void refreshRefusals_data();
     void refreshRefusals();
+    void aRefusedRefreshTakesUpAnotherCommandsSignIn();
+    void aLockedKeyringIsNoSignOut();
     void tokenLifetimes();
     void valuesRoundTrip();
     void unsafePathsAreRefusedBeforeSending();
@@ -514,6 +516,46 @@ void TestAccount::refreshRefusals()
     QCOMPARE(errorText([&]() -> QCoro::Task<> { co_await d->auth.token(); }()), message);
     QCOMPARE(d->auth.isSignedIn(), staysSignedIn);
     QCOMPARE(d->secrets.items.contains("auth.refreshToken"), staysSignedIn);
+}
+
+// Another command signed in again while this one's refresh was on its way: its token is the one to use.
+void TestAccount::aRefusedRefreshTakesUpAnotherCommandsSignIn()
+{
+    auto d = device();
+    d->secrets.items.insert("auth.refreshToken", "r-old");
+    LoopbackServer tokens;
+    tokens.on("POST", "/token", [&](const RecordedRequest &request) {
+        if (request.body.endsWith("r-old")) {
+            d->secrets.items.insert("auth.refreshToken", "r-new"); // as the other command does meanwhile
+            return ScriptedReply::json(400, QJsonObject{{"error", QJsonObject{{"message", "INVALID_REFRESH_TOKEN"}}}});
+        }
+        return ScriptedReply::json(200, QJsonObject{{"id_token", "fresh"}, {"expires_in", "3600"}});
+    });
+    qputenv("SCRIVLO_SECURETOKEN_URL", tokens.url("/token").toEncoded());
+    QCOMPARE(runTask(d->auth.token()), QStringLiteral("fresh"));
+    QCOMPARE(tokens.requests().size(), 2);
+    QCOMPARE(d->secrets.items.value("auth.refreshToken"), QStringLiteral("r-new"));
+}
+
+// A keyring that cannot be read leaves the account signed in: the next call tries again.
+void TestAccount::aLockedKeyringIsNoSignOut()
+{
+    auto d = signedUp();
+    const AuthUser user = *d->auth.user();
+    d->auth.expireToken();
+    d->secrets.reachable = false;
+    QCOMPARE(errorText([&]() -> QCoro::Task<> { co_await d->auth.token(); }()), SecretStore::unavailableText());
+    QCOMPARE(d->auth.user(), user);
+    QVERIFY(!d->state.authUser().isEmpty());
+
+    AuthService restarted(d->state, d->secrets);
+    runTask(restarted.restore());
+    QCOMPARE(restarted.user(), user);
+    QCOMPARE(restarted.secretsProblem(), SecretStore::unavailableText());
+
+    d->secrets.reachable = true;
+    QVERIFY(!runTask(d->auth.token()).isEmpty());
+    QVERIFY(d->auth.isSignedIn());
 }
 
 void TestAccount::tokenLifetimes()

@@ -1,6 +1,8 @@
 #include "cloud/keychain.h"
 #include "taskrunner.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 using TestSupport::runTask;
@@ -18,6 +20,17 @@ private Q_SLOTS:
     void unicodeSurvives();
 
 private:
+    // The Secret Service's own name of the item ("[/1]"), which a replaced item keeps and a new one does not.
+    [[nodiscard]] QString itemName() const
+    {
+        QProcess search;
+        search.start(QStringLiteral("secret-tool"),
+                     {"search", "--all", "user", m_name, "server", "app.scrivlo.Scrivlo.tests"});
+        search.waitForFinished(10000);
+        const QString found = QString::fromUtf8(search.readAllStandardOutput());
+        return found.section(u'\n', 0, 0);
+    }
+
     Keychain m_keychain{QStringLiteral("app.scrivlo.Scrivlo.tests")};
     const QString m_name = QStringLiteral("key.openai");
 };
@@ -41,8 +54,14 @@ void TestKeychain::absentItemReadsAsNothing()
 void TestKeychain::writesReplaceAndRemove()
 {
     QVERIFY(runTask(m_keychain.set(QStringLiteral("first"), m_name)));
+    const QString first = itemName();
     QVERIFY(runTask(m_keychain.set(QStringLiteral("second"), m_name)));
     QCOMPARE(runTask(m_keychain.get(m_name)), QStringLiteral("second"));
+    // Replaced in place, never removed first: another process reading meanwhile never finds it missing.
+    if (!QStandardPaths::findExecutable(QStringLiteral("secret-tool")).isEmpty()) {
+        QVERIFY2(first.startsWith(u'['), qPrintable(first));
+        QCOMPARE(itemName(), first);
+    }
 
     // Another client of the same service sees the same single item.
     Keychain other(QStringLiteral("app.scrivlo.Scrivlo.tests"));

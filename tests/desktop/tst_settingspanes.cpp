@@ -3,6 +3,7 @@
 #include "core/config.h"
 #include "core/eventlog.h"
 #include "core/timesaved.h"
+#include "core/usagebackend.h"
 #include "core/usageservice.h"
 #include "desktop/aisettingscontroller.h"
 #include "desktop/generalsettingscontroller.h"
@@ -121,6 +122,7 @@ private Q_SLOTS:
     void keyChangeDropsARunningTest();
 
     void statsOfNothing();
+    void unreadableUsageIsUnknown();
     void statsMetricsAndBars();
     void statsFollowTheUtcDay();
 
@@ -570,6 +572,44 @@ void TestSettingsPanes::statsOfNothing()
     labels.removeAll(QString());
     QCOMPARE(labels, (QStringList{"Feb 14", "Feb 21", "Feb 28", "Mar 7", "Mar 14"}));
     QVERIFY(f.stats.showsMinutesCaption());
+}
+
+namespace {
+
+// The account's usage documents, out of reach: every read fails, as with a failing document store.
+class UnreadableUsage : public UsageBackend
+{
+public:
+    bool isAvailable() const override { return true; }
+    QCoro::Task<> increment(QString, DayStat) override { co_return; }
+    QCoro::Task<QMap<QString, DayStat>> read(QString, QString) override
+    {
+        throw AppError::message(QStringLiteral("Can't connect. Check your internet connection and try again."));
+        co_return {};
+    }
+};
+
+} // namespace
+
+// Figures that could not be read are unknown, not a fresh allowance and zeros; a hosted run's own count, or a
+// later read, makes them known again.
+void TestSettingsPanes::unreadableUsageIsUnknown()
+{
+    Fixture f(m_dir->path());
+    UnreadableUsage unreadable;
+    f.usage.setBackend(&unreadable);
+    TestSupport::runTask(f.usage.refresh());
+    QVERIFY(!f.usage.todayKnown());
+    QCOMPARE(f.aiPane.runsLeftText(), QStringLiteral("Unknown"));
+    for (const QString &figure : {f.stats.weekTime(), f.stats.monthTime(), f.stats.weekTokens(), f.stats.monthTokens(),
+                                  f.stats.weekRuns(), f.stats.monthRuns()})
+        QCOMPARE(figure, QStringLiteral("Unknown"));
+
+    f.usage.applyServerRun(10, 10, 45);
+    QCOMPARE(f.aiPane.runsLeftText(), QStringLiteral("45 of 50"));
+    f.usage.setBackend(nullptr);
+    f.usage.clear();
+    QCOMPARE(f.stats.weekRuns(), QStringLiteral("0")); // signed out: counting is local, and known
 }
 
 void TestSettingsPanes::statsMetricsAndBars()

@@ -6,6 +6,7 @@
 #include "core/defaultprompts.h"
 #include "core/eventlog.h"
 #include "core/promptrunner.h"
+#include "core/usagebackend.h"
 #include "core/usageservice.h"
 #include "desktop/appmodel.h"
 #include "desktop/presenter.h"
@@ -15,6 +16,7 @@
 #include "desktop/textbridge.h"
 #include "fakeplatform.h"
 #include "fakes.h"
+#include "loopbackserver.h"
 #include "scrivloserver.h"
 #include "taskrunner.h"
 
@@ -54,6 +56,19 @@ class RecordedEvents : public EventLog
 public:
     QList<std::pair<QString, QVariantMap>> events;
     void log(const QString &name, const QVariantMap &params) override { events.append({name, params}); }
+};
+
+// The account's usage documents, out of reach: every read fails.
+class UnreadableUsage : public UsageBackend
+{
+public:
+    bool isAvailable() const override { return true; }
+    QCoro::Task<> increment(QString, DayStat) override { co_return; }
+    QCoro::Task<QMap<QString, DayStat>> read(QString, QString) override
+    {
+        throw AppError::message(QStringLiteral("Can't connect. Check your internet connection and try again."));
+        co_return {};
+    }
 };
 
 // One computer signed in to an account on the test server, with the sidebar's objects around its store.
@@ -287,6 +302,20 @@ void TestSidebarView::listStates()
     QCOMPARE(d->sidebar.noMatchText(), QString());
     d->sidebar.clearSearch();
     QVERIFY(!d->sidebar.searching());
+
+    // A sync that fails over the saved prompts says the list may be stale, until one succeeds.
+    QCOMPARE(d->sidebar.staleNote(), QString());
+    LoopbackServer down;
+    down.otherwise(ScriptedReply::text(503, "down"));
+    qputenv("SCRIVLO_FIRESTORE_URL", down.url("/firestore/v1/").toEncoded());
+    runTask(d->prompts.sync());
+    qunsetenv("SCRIVLO_FIRESTORE_URL");
+    QCOMPARE(d->sidebar.listState(), SidebarViewModel::ListState::Prompts);
+    QVERIFY2(d->sidebar.staleNote().startsWith(
+                 QStringLiteral("Couldn't update your prompts, so this list may be out of date. ")),
+             qPrintable(d->sidebar.staleNote()));
+    runTask(d->prompts.sync());
+    QCOMPARE(d->sidebar.staleNote(), QString());
 }
 
 void TestSidebarView::rowMenuMoves_data()
@@ -430,6 +459,9 @@ void TestSidebarView::footer_data()
                                         << "47 of 50 left today";
     QTest::newRow("hosted, more than the allowance") << "scrivlo" << 60 << "Scrivlo AI"
                                                      << "0 of 50 left today";
+    // -1: the account's count could not be read
+    QTest::newRow("hosted, count unreadable") << "scrivlo" << -1 << "Scrivlo AI"
+                                              << "Runs left today unknown";
     QTest::newRow("OpenAI") << "openai" << 3 << "OpenAI"
                             << "Your API key";
     QTest::newRow("Anthropic") << "anthropic" << 0 << "Claude (Anthropic)"
@@ -451,9 +483,15 @@ void TestSidebarView::footer()
     d->settings.setProviderId(provider);
     for (int i = 0; i < used; ++i)
         d->usage.applyServerRun(10, 10, std::nullopt);
+    UnreadableUsage unreadable;
+    if (used < 0) {
+        d->usage.setBackend(&unreadable);
+        runTask(d->usage.refresh());
+    }
     QCOMPARE(d->sidebar.footerSource(), source);
     QCOMPARE(d->sidebar.footerStatus(), status);
     QCOMPARE(changed.isEmpty(), provider == u"scrivlo" && used == 0);
+    d->usage.setBackend(nullptr);
 }
 
 void TestSidebarView::headerAndCards()

@@ -94,6 +94,8 @@ private Q_SLOTS:
     void promptCacheOnAFullDisk();
     void aSignInThatCannotBeKeptIsRefused_data();
     void aSignInThatCannotBeKeptIsRefused();
+    void aFailedSignInKeepsTheSessionBefore_data();
+    void aFailedSignInKeepsTheSessionBefore();
     void lockedKeyringKeepsKeyAndSession();
 
 private:
@@ -137,6 +139,10 @@ void TestLocalState::unreadableSettingsArePutAside_data()
                                                   20);
     QTest::newRow("not UTF-8") << QByteArray("[General]\nautoReplace=\xff\xfe\xfd\n");
     QTest::newRow("larger than any settings file") << huge;
+    // What a crash or a full disk leaves: nothing, or a file cut off mid-line (here inside the signed-in user).
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("cut off") << QByteArray(
+        "[General]\nautoReplace=false\nauth.user=\"@ByteArray({\\\"uid\\\":\\\"u1\\\",\\\"em");
 }
 
 void TestLocalState::unreadableSettingsArePutAside()
@@ -297,6 +303,59 @@ void TestLocalState::aSignInThatCannotBeKeptIsRefused()
     result = scrivlo({"account", "status"});
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.err, QStringLiteral("Nobody is signed in.\n"));
+}
+
+void TestLocalState::aFailedSignInKeepsTheSessionBefore_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("read-only settings") << "read-only"
+                                        << "Couldn't save your settings: ";
+    QTest::newRow("full disk") << "full"
+                               << "Couldn't save your settings: ";
+    QTest::newRow("no keyring") << "no keyring"
+                                << "No secure storage is available, so Scrivlo can't keep you signed in.";
+}
+
+// Signing in as someone else fails for want of room or a keyring: the account signed in before stays, whole.
+void TestLocalState::aFailedSignInKeepsTheSessionBefore()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, error);
+    if (!canMount())
+        QSKIP("mounts a small file system: needs root in the test session of scripts/test");
+    ScrivloServer server;
+    QVERIFY(server.isRunning());
+    m_env.insert("SCRIVLO_BACKEND", server.baseUrl());
+    m_env.insert("SCRIVLO_WEB_API_KEY", server.webApiKey());
+    m_env.insert("SCRIVLO_PROJECT_ID", ScrivloServer::projectId());
+    const QString folder = QFileInfo(settingsPath()).absolutePath();
+    QVERIFY(mountTmpfs(folder, QStringLiteral("size=64k,mode=0755")));
+    m_mounts.append(folder);
+    QCOMPARE(scrivlo({"account", "signup", "--name", "Bob", "--email", "bob@example.org"}, "secret-2\n").exitCode, 0);
+    QCOMPARE(scrivlo({"account", "signup", "--name", "Ann", "--email", "ann@example.org"}, "secret-1\n").exitCode, 0);
+    const auto signOut = qScopeGuard([this] { scrivlo({"account", "signout"}); });
+    const QByteArray before = contents(settingsPath());
+
+    QProcessEnvironment env = m_env;
+    if (fault == u"read-only")
+        QCOMPARE(QProcess::execute(QStringLiteral("mount"), {"-o", "remount,ro", folder}), 0);
+    else if (fault == u"full")
+        fill(folder);
+    else
+        m_env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+    Result result = scrivlo({"account", "signin", "--email", "bob@example.org"}, "secret-2\n");
+    m_env = env;
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.startsWith(error), qPrintable(result.err));
+    QCOMPARE(result.out, QString());
+    QCOMPARE(contents(settingsPath()), before);
+
+    result = scrivlo({"account", "status"});
+    QCOMPARE(result.out, QStringLiteral("Signed in as ann@example.org (Ann).\n"));
+    result = scrivlo({"prompts"});
+    QCOMPARE(result.err, QString()); // the session works, not only its name
+    QCOMPARE(result.exitCode, 0);
 }
 
 void TestLocalState::lockedKeyringKeepsKeyAndSession()

@@ -52,6 +52,30 @@ Item {
             }
         }
 
+        // The saved prompts, when the account's list could not be fetched: said, with a way to try again.
+        header: RowLayout {
+            width: list.width
+            height: SidebarViewModel.staleNote === "" ? 0 : implicitHeight + 6
+            visible: SidebarViewModel.staleNote !== ""
+            spacing: 6
+
+            Text {
+                objectName: "staleNote"
+                text: SidebarViewModel.staleNote
+                font.pointSize: Theme.caption
+                color: Theme.secondary
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                Layout.fillWidth: true
+            }
+            SoftButton {
+                text: SidebarViewModel.retryLabel
+                onClicked: SidebarViewModel.retry()
+            }
+        }
+
         delegate: PromptRow {
             id: row
             width: ListView.view.width
