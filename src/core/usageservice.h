@@ -68,6 +68,8 @@ public:
 
     [[nodiscard]] qint64 usedToday() const;
     [[nodiscard]] qint64 remainingToday() const;
+    // Today's free runs as every view counts them, by what is left: "45 of 50 left today".
+    [[nodiscard]] QString leftTodayText() const;
     [[nodiscard]] bool isLoaded() const { return m_loaded; }
     [[nodiscard]] const QMap<QString, DayStat> &scrivlo() const { return m_scrivlo; }
     [[nodiscard]] const QMap<QString, DayStat> &ownKey() const { return m_ownKey; }
