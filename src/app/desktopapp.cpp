@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "desktop/appiconprovider.h"
 #include "desktop/fileimageprovider.h"
+#include "desktop/maskedtextaccessible.h"
 #include "desktop/panelview.h"
 #include "desktop/prompteditor.h"
 #include "desktop/qmlforeign.h"
@@ -115,6 +116,8 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
                  m_platform.screenshots(), [this] { m_sidebar.hide(); },
                  [this](const QString &source) { m_sidebar.show(source); }})
 {
+    // Before any view makes a field: hidden text stays hidden from other programs on the accessibility bus.
+    MaskedTextAccessible::install();
     connect(&m_sidebar, &SidebarController::tipDue, &m_model,
             [this](const QString &text) { m_model.setNotice(Notice::info(text)); });
     connect(&services.accounts, &AccountManager::forgotten, this, [this] {
