@@ -5,6 +5,7 @@
 #include "core/config.h"
 #include "core/log.h"
 #include "desktop/appiconprovider.h"
+#include "desktop/dialogview.h"
 #include "desktop/fileimageprovider.h"
 #include "desktop/maskedtextaccessible.h"
 #include "desktop/panelview.h"
@@ -197,20 +198,18 @@ QWindow *DesktopApp::makeWindow(WindowManager::Kind kind, const std::optional<Pr
     if (kind == WindowManager::Kind::Tour)
         return makeTourWindow();
     if (kind == WindowManager::Kind::Settings) {
-        auto *view = new QQuickView(&m_engine, nullptr);
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        auto *view = new DialogView(&m_engine, DialogView::Keys::Close);
         view->setSource(QUrl(QStringLiteral("qrc:/Scrivlo/Ui/settings/SettingsWindow.qml")));
-        view->resize(600, 560);
-        view->setMinimumSize(QSize(600, 560));
+        view->fitContent();
         connect(view, &QObject::destroyed, this, &DesktopApp::releaseAfterWindow);
         return view;
     }
-    // The prompt editor; the form lives as long as its window.
-    auto *view = new QQuickView(&m_engine, nullptr);
+    // The prompt editor, whose Escape is its own Cancel; the form lives as long as its window.
+    auto *view = new DialogView(&m_engine, DialogView::Keys::LeaveToContent);
     auto *editor = new PromptEditor(m_services.prompts, m_services.analytics, prompt, view);
     view->setInitialProperties({{QStringLiteral("editor"), QVariant::fromValue(editor)}});
-    view->setResizeMode(QQuickView::SizeViewToRootObject);
     view->setSource(QUrl(QStringLiteral("qrc:/Scrivlo/Ui/editor/PromptEditorWindow.qml")));
+    view->fitContent();
     connect(editor, &PromptEditor::closeRequested, view, &QWindow::close);
     return view;
 }
@@ -219,6 +218,7 @@ QWindow *DesktopApp::makeTourWindow()
 {
     m_tourContent.refresh(); // apps installed since the last opening show too
     auto *view = new QQuickView(&m_engine, nullptr);
+    view->setFlags(DialogView::fixedSizeFlags());
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->setSource(QUrl(QStringLiteral("qrc:/Scrivlo/Ui/tour/TourWindow.qml")));
     view->setMinimumSize(OnboardingController::kSize);
@@ -349,6 +349,8 @@ QCoro::Task<> DesktopApp::launch(bool showRequested)
 void DesktopApp::buildTray()
 {
     m_menu = std::make_unique<QMenu>();
+    // Only keys that work everywhere are shown: the tray menu is opened from outside Scrivlo's windows, where
+    // Ctrl+, and Ctrl+Q would reach the user's application instead.
     QAction *toggle = m_menu->addAction(QStringLiteral("Show Sidebar"), this,
                                         [this] { m_sidebar.toggle(QStringLiteral("menu_bar")); });
     toggle->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+Space")));
@@ -356,14 +358,12 @@ void DesktopApp::buildTray()
     m_menu->addAction(QStringLiteral("New Prompt…"), this, [this] { m_windows.openEditor(std::nullopt); });
     m_menu->addAction(QStringLiteral("Stats…"), this,
                       [this] { m_settingsWindow.open(SettingsWindowController::Tab::Stats); });
-    QAction *settings = m_menu->addAction(QStringLiteral("Settings…"), this,
-                                          [this] { m_settingsWindow.open(SettingsWindowController::Tab::General); });
-    settings->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
+    m_menu->addAction(QStringLiteral("Settings…"), this,
+                      [this] { m_settingsWindow.open(SettingsWindowController::Tab::General); });
     m_menu->addAction(QStringLiteral("Check for Updates…"), this,
                       [this] { Log::detach(checkForUpdates(), "The update check", lcApp()); });
     m_menu->addSeparator();
-    QAction *quit = m_menu->addAction(QStringLiteral("Quit Scrivlo"), qApp, &QCoreApplication::quit);
-    quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    m_menu->addAction(QStringLiteral("Quit Scrivlo"), qApp, &QCoreApplication::quit);
 
     m_tray = std::make_unique<QSystemTrayIcon>(trayIcon(QApplication::palette().color(QPalette::WindowText)));
     m_tray->setToolTip(QStringLiteral("Scrivlo (Ctrl+Alt+Space)"));
@@ -485,6 +485,19 @@ QJsonObject DesktopApp::fileState() const
     return file;
 }
 
+QJsonArray DesktopApp::trayMenuState() const
+{
+    QJsonArray items;
+    if (!m_menu)
+        return items;
+    for (const QAction *action : m_menu->actions()) {
+        if (!action->isSeparator())
+            items.append(QJsonObject{{QStringLiteral("title"), action->text()},
+                                     {QStringLiteral("keys"), action->shortcut().toString()}});
+    }
+    return items;
+}
+
 QJsonObject DesktopApp::state() const
 {
     const Notice &notice = m_model.notice();
@@ -495,6 +508,7 @@ QJsonObject DesktopApp::state() const
             {QStringLiteral("sidebarVisible"), m_sidebar.isVisible()},
             {QStringLiteral("hudShown"), m_hud.isShown()},
             {QStringLiteral("trayIcon"), m_tray && m_tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable()},
+            {QStringLiteral("trayMenu"), trayMenuState()},
             {QStringLiteral("settingsOpen"), m_windows.settingsWindow() != nullptr},
             {QStringLiteral("editorOpen"), m_windows.editorWindow() != nullptr},
             {QStringLiteral("settingsTab"), SettingsWindowController::rawValue(m_settingsWindow.tab())},
