@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 
 // A spinner drawn in the text colour, so that it shows on light and dark alike: eight dots on a ring, fading
