@@ -269,11 +269,14 @@ void DesktopApp::showUpdate(const QString &text, const std::optional<UpdateInfo>
 {
     auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Scrivlo"), text, QMessageBox::Close);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // A message is as big as its text: nothing to resize, maximize or minimize.
+    box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     if (update && !update->page.isEmpty()) {
         QPushButton *open = box->addButton(QStringLiteral("Get It"), QMessageBox::AcceptRole);
         connect(open, &QPushButton::clicked, box, [page = update->page] { QDesktopServices::openUrl(page); });
     }
     box->show();
+    box->setFixedSize(box->size()); // the window manager's own rule for a window without a maximize button
     box->raise();
     box->activateWindow();
 }
