@@ -38,8 +38,7 @@ QCoro::Task<int> statsCommand(Services &services, Io &io, QStringList args)
         io.out << "Runs: " << Fmt::compact(totals.runs) << '\n'
                << "Tokens: " << Fmt::compact(totals.tokens) << '\n'
                << "Time saved: " << TimeSaved::format(totals.seconds) << '\n'
-               << "Scrivlo AI today: " << services.usage.usedToday() << " of " << UsageService::dailyAllowance
-               << " free runs\n";
+               << "Scrivlo AI: " << services.usage.leftTodayText() << '\n';
     }
     co_return 0;
 }

@@ -5,7 +5,9 @@
 #include "core/config.h"
 #include "core/log.h"
 #include "desktop/appiconprovider.h"
+#include "desktop/dialogview.h"
 #include "desktop/fileimageprovider.h"
+#include "desktop/maskedtextaccessible.h"
 #include "desktop/panelview.h"
 #include "desktop/prompteditor.h"
 #include "desktop/qmlforeign.h"
@@ -116,6 +118,8 @@ DesktopApp::DesktopApp(Services &services, QObject *parent)
                  m_platform.screenshots(), [this] { m_sidebar.hide(); },
                  [this](const QString &source) { m_sidebar.show(source); }})
 {
+    // Before any view makes a field: hidden text stays hidden from other programs on the accessibility bus.
+    MaskedTextAccessible::install();
     connect(&m_sidebar, &SidebarController::tipDue, &m_model,
             [this](const QString &text) { m_model.setNotice(Notice::info(text)); });
     connect(&services.accounts, &AccountManager::forgotten, this, [this] {
@@ -195,16 +199,14 @@ QWindow *DesktopApp::makeWindow(WindowManager::Kind kind, const std::optional<Pr
     if (kind == WindowManager::Kind::Tour)
         return makeTourWindow();
     if (kind == WindowManager::Kind::Settings) {
-        auto *view = new QQuickView(&m_engine, nullptr);
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        auto *view = new DialogView(&m_engine, DialogView::Keys::Close);
         view->setSource(QUrl(QStringLiteral("qrc:/Scrivlo/Ui/settings/SettingsWindow.qml")));
-        view->resize(600, 560);
-        view->setMinimumSize(QSize(600, 560));
+        view->fitContent();
         connect(view, &QObject::destroyed, this, &DesktopApp::releaseAfterWindow);
         return view;
     }
-    // The prompt editor; the form lives as long as its window.
-    auto *view = new QQuickView(&m_engine, nullptr);
+    // The prompt editor, whose Escape is its own Cancel; the form lives as long as its window.
+    auto *view = new DialogView(&m_engine, DialogView::Keys::LeaveToContent);
     auto *editor = new PromptEditor(m_services.prompts, m_services.analytics, prompt, view);
     view->setInitialProperties({{QStringLiteral("editor"), QVariant::fromValue(editor)}});
     // One size for a new and an edited prompt, whatever its texts wrap to: a view sized to its content took
@@ -222,6 +224,7 @@ QWindow *DesktopApp::makeTourWindow()
 {
     m_tourContent.refresh(); // apps installed since the last opening show too
     auto *view = new QQuickView(&m_engine, nullptr);
+    view->setFlags(DialogView::fixedSizeFlags());
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->setSource(QUrl(QStringLiteral("qrc:/Scrivlo/Ui/tour/TourWindow.qml")));
     view->setMinimumSize(OnboardingController::kSize);
@@ -272,11 +275,14 @@ void DesktopApp::showUpdate(const QString &text, const std::optional<UpdateInfo>
 {
     auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Scrivlo"), text, QMessageBox::Close);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // A message is as big as its text: nothing to resize, maximize or minimize.
+    box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     if (update && !update->page.isEmpty()) {
         QPushButton *open = box->addButton(QStringLiteral("Get It"), QMessageBox::AcceptRole);
         connect(open, &QPushButton::clicked, box, [page = update->page] { QDesktopServices::openUrl(page); });
     }
     box->show();
+    box->setFixedSize(box->size()); // the window manager's own rule for a window without a maximize button
     box->raise();
     box->activateWindow();
 }
@@ -352,6 +358,8 @@ QCoro::Task<> DesktopApp::launch(bool showRequested)
 void DesktopApp::buildTray()
 {
     m_menu = std::make_unique<QMenu>();
+    // Only keys that work everywhere are shown: the tray menu is opened from outside Scrivlo's windows, where
+    // Ctrl+, and Ctrl+Q would reach the user's application instead.
     QAction *toggle = m_menu->addAction(QStringLiteral("Show Sidebar"), this,
                                         [this] { m_sidebar.toggle(QStringLiteral("menu_bar")); });
     toggle->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+Space")));
@@ -359,14 +367,12 @@ void DesktopApp::buildTray()
     m_menu->addAction(QStringLiteral("New Prompt…"), this, [this] { m_windows.openEditor(std::nullopt); });
     m_menu->addAction(QStringLiteral("Stats…"), this,
                       [this] { m_settingsWindow.open(SettingsWindowController::Tab::Stats); });
-    QAction *settings = m_menu->addAction(QStringLiteral("Settings…"), this,
-                                          [this] { m_settingsWindow.open(SettingsWindowController::Tab::General); });
-    settings->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
+    m_menu->addAction(QStringLiteral("Settings…"), this,
+                      [this] { m_settingsWindow.open(SettingsWindowController::Tab::General); });
     m_menu->addAction(QStringLiteral("Check for Updates…"), this,
                       [this] { Log::detach(checkForUpdates(), "The update check", lcApp()); });
     m_menu->addSeparator();
-    QAction *quit = m_menu->addAction(QStringLiteral("Quit Scrivlo"), qApp, &QCoreApplication::quit);
-    quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    m_menu->addAction(QStringLiteral("Quit Scrivlo"), qApp, &QCoreApplication::quit);
 
     m_tray = std::make_unique<QSystemTrayIcon>(trayIcon(QApplication::palette().color(QPalette::WindowText)));
     m_tray->setToolTip(QStringLiteral("Scrivlo (Ctrl+Alt+Space)"));
@@ -488,6 +494,19 @@ QJsonObject DesktopApp::fileState() const
     return file;
 }
 
+QJsonArray DesktopApp::trayMenuState() const
+{
+    QJsonArray items;
+    if (!m_menu)
+        return items;
+    for (const QAction *action : m_menu->actions()) {
+        if (!action->isSeparator())
+            items.append(QJsonObject{{QStringLiteral("title"), action->text()},
+                                     {QStringLiteral("keys"), action->shortcut().toString()}});
+    }
+    return items;
+}
+
 QJsonObject DesktopApp::state() const
 {
     const Notice &notice = m_model.notice();
@@ -498,6 +517,7 @@ QJsonObject DesktopApp::state() const
             {QStringLiteral("sidebarVisible"), m_sidebar.isVisible()},
             {QStringLiteral("hudShown"), m_hud.isShown()},
             {QStringLiteral("trayIcon"), m_tray && m_tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable()},
+            {QStringLiteral("trayMenu"), trayMenuState()},
             {QStringLiteral("settingsOpen"), m_windows.settingsWindow() != nullptr},
             {QStringLiteral("editorOpen"), m_windows.editorWindow() != nullptr},
             {QStringLiteral("settingsTab"), SettingsWindowController::rawValue(m_settingsWindow.tab())},

@@ -27,6 +27,7 @@
 #include "platform/linux/linuxplatform.h"
 #include "platform/xdgautostartentry.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QQmlEngine>
 #include <QQuickView>
@@ -80,6 +81,8 @@ private:
     [[nodiscard]] std::optional<QRect> workingArea();
     [[nodiscard]] QJsonObject state() const;
     [[nodiscard]] QJsonObject fileState() const;
+    // The tray menu's items with the keys each shows.
+    [[nodiscard]] QJsonArray trayMenuState() const;
 
     Services &m_services;
     LinuxPlatform m_platform;

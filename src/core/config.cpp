@@ -87,7 +87,7 @@ QUrl iphoneSetupUrl()
 {
     // A self-hosted scrivlo-server serves the setup page itself, unless a help site is named.
     if (qEnvironmentVariable("SCRIVLO_HELP_URL").trimmed().isEmpty()
-        && !setting("SCRIVLO_BACKEND", BuildSettings::backend).isEmpty())
+        && !chosenSetting("SCRIVLO_BACKEND", &BackendSettings::Values::url, BuildSettings::backend).isEmpty())
         return serverUrl().resolved(QUrl(QStringLiteral("iphone")));
     return supportUrl().resolved(QUrl(QStringLiteral("iphone")));
 }

@@ -71,6 +71,10 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateChecker::check()
 std::optional<UpdateInfo> UpdateChecker::readFeed(int status, const std::optional<QJsonValue> &body,
                                                   const QString &current)
 {
+    // A server that answers but has no feed (a self-hosted one started without a version to announce) is not a
+    // failed check: trying again later changes nothing.
+    if (status == 404)
+        throw AppError::message(noFeedText());
     const QJsonObject feed = body ? body->toObject() : QJsonObject();
     const QString version = feed.value(QStringLiteral("version")).toString().trimmed();
     if (status != 200 || version.isEmpty())
@@ -82,6 +86,12 @@ std::optional<UpdateInfo> UpdateChecker::readFeed(int status, const std::optiona
     if (page.scheme() != u"https" && page.scheme() != u"http")
         page = QUrl();
     return UpdateInfo{version, page};
+}
+
+QString UpdateChecker::noFeedText()
+{
+    return QStringLiteral("This Scrivlo server has no update feed configured. Its operator can set one with "
+                          "--latest-version.");
 }
 
 QCoro::Task<> UpdateChecker::checkQuietly()

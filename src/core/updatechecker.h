@@ -35,6 +35,8 @@ public:
     [[nodiscard]] bool automatic() const;
     void setAutomatic(bool on);
 
+    // What a check says when the server has no update feed at all.
+    [[nodiscard]] static QString noFeedText();
     [[nodiscard]] static bool isNewer(const QString &candidate, const QString &current);
     // The feed's offer when it is newer than `current`; throws AppError for a feed that can't be read.
     [[nodiscard]] static std::optional<UpdateInfo> readFeed(int status, const std::optional<QJsonValue> &body,

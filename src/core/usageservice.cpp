@@ -128,6 +128,11 @@ qint64 UsageService::remainingToday() const
     return std::max<qint64>(0, dailyAllowance - usedToday());
 }
 
+QString UsageService::leftTodayText() const
+{
+    return QStringLiteral("%1 of %2 left today").arg(remainingToday()).arg(dailyAllowance);
+}
+
 QList<DayPoint> UsageService::series(int days) const
 {
     QList<DayPoint> points;

@@ -69,6 +69,8 @@ public:
 
     [[nodiscard]] qint64 usedToday() const;
     [[nodiscard]] qint64 remainingToday() const;
+    // Today's free runs as every view counts them, by what is left: "45 of 50 left today".
+    [[nodiscard]] QString leftTodayText() const;
     [[nodiscard]] bool isLoaded() const { return m_loaded; }
     // False while the account's count of hosted runs could not be read (and no hosted run said it since):
     // today's figure is then unknown, not zero.

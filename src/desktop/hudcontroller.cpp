@@ -60,10 +60,14 @@ void HudController::show(const HudMessage &message)
         m_panel = m_makePanel(this);
     if (!m_panel)
         return;
+    // Every message gets the size of its own text; without a screen to place it on, it stays where it was.
+    const QSize size = fittingSize();
     const QList<QRect> screens = m_screens.availableGeometries();
     const int screen = m_bridge.workingScreen();
     if (screen >= 0 && screen < screens.size())
-        m_panel->setGeometry(frame(fittingSize(), screens[screen]));
+        m_panel->setGeometry(frame(size, screens[screen]));
+    else
+        m_panel->resize(size);
     m_panel->setOpacity(1);
     m_panel->show();
     if (message.autoHide)

@@ -5,6 +5,7 @@
 #include "core/defaultprompts.h"
 #include "core/eventlog.h"
 #include "core/log.h"
+#include "desktop/symbols.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ PromptEditor::PromptEditor(PromptStore &store, EventLog &events, std::optional<P
     , m_store(store)
     , m_events(events)
     , m_original(std::move(original))
+    , m_iconChoices(new SymbolListModel(icons(), this))
 {
     if (m_original) {
         m_draft = *m_original;
@@ -41,6 +43,11 @@ QString PromptEditor::heading() const
 QString PromptEditor::saveLabel() const
 {
     return isNew() ? QStringLiteral("Create prompt") : QStringLiteral("Save");
+}
+
+QString PromptEditor::iconName() const
+{
+    return Symbols::label(m_draft.icon);
 }
 
 QStringList PromptEditor::icons()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/prompt.h"
+#include "desktop/symbollistmodel.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -26,6 +27,7 @@ class PromptEditor : public QObject
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY draftChanged)
     Q_PROPERTY(QString instruction READ instruction WRITE setInstruction NOTIFY draftChanged)
     Q_PROPERTY(QString icon READ icon WRITE setIcon NOTIFY draftChanged)
+    Q_PROPERTY(QString iconName READ iconName NOTIFY draftChanged)
     Q_PROPERTY(bool canSave READ canSave NOTIFY canSaveChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
@@ -33,6 +35,7 @@ class PromptEditor : public QObject
     Q_PROPERTY(bool confirmDelete READ confirmDelete WRITE setConfirmDelete NOTIFY confirmDeleteChanged)
     Q_PROPERTY(QString deleteTitle READ deleteTitle NOTIFY draftChanged)
     Q_PROPERTY(QStringList icons READ icons CONSTANT)
+    Q_PROPERTY(SymbolListModel *iconChoices READ iconChoices CONSTANT)
     // The fixed words.
     Q_PROPERTY(QString iconLabel MEMBER iconLabel CONSTANT)
     Q_PROPERTY(QString nameLabel MEMBER nameLabel CONSTANT)
@@ -56,6 +59,7 @@ public:
     [[nodiscard]] QString instruction() const { return m_draft.instruction; }
     void setInstruction(const QString &instruction);
     [[nodiscard]] QString icon() const { return m_draft.icon; }
+    [[nodiscard]] QString iconName() const; // the icon in words, as a screen reader says it
     // Only a name of the icon grid is taken; choosing one closes the grid.
     void setIcon(const QString &icon);
     // Title and instruction both hold more than white space, and no save is running.
@@ -68,6 +72,8 @@ public:
     void setConfirmDelete(bool confirm);
     [[nodiscard]] QString deleteTitle() const; // "Delete “Title”?"
     [[nodiscard]] static QStringList icons();
+    // The icons of the grid with their names in words.
+    [[nodiscard]] SymbolListModel *iconChoices() const { return m_iconChoices; }
 
     // Return and the primary button: saves the trimmed draft; closes on success, shows the error otherwise.
     Q_INVOKABLE void save();
@@ -113,4 +119,5 @@ private:
     bool m_showIcons = false;
     bool m_confirmDelete = false;
     bool m_canSave = false;
+    SymbolListModel *m_iconChoices;
 };

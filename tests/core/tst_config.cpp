@@ -126,6 +126,8 @@ void TestConfig::chosenServerSitsBetweenEnvironmentAndBuild()
     QCOMPARE(Config::secureTokenUrl().toString(), QStringLiteral("http://127.0.0.1:8787/securetoken/v1/token"));
     QCOMPARE(Config::webApiKey(), QStringLiteral("local-key"));
     QCOMPARE(Config::projectId(), QStringLiteral("local-project"));
+    // The chosen server serves the phone's setup page too, as one named by SCRIVLO_BACKEND does.
+    QCOMPARE(Config::iphoneSetupUrl().toString(), QStringLiteral("http://127.0.0.1:8787/iphone"));
 
     // Each variable of the environment wins over its part of the choice.
     qputenv("SCRIVLO_BACKEND", "http://127.0.0.1:9999");

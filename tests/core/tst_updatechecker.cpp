@@ -82,7 +82,12 @@ void TestUpdateChecker::readsTheFeed()
     QCOMPARE(runTask(checker.check()), std::nullopt);
 
     const QString failed = QStringLiteral("Couldn't check for updates. Please try again later.");
-    feed(QJsonObject{{"message", "No update feed."}}, 404);
+    // A server without a feed (scrivlo-server answers 404) says so; that is no failure to retry.
+    feed(QJsonObject{{"error", QJsonObject{{"code", 404}, {"message", "No update feed."}}}}, 404);
+    QCOMPARE(errorText(checker.check()),
+             QStringLiteral("This Scrivlo server has no update feed configured. Its operator can set one with "
+                            "--latest-version."));
+    feed(QJsonObject{{"message", "Internal error"}}, 500);
     QCOMPARE(errorText(checker.check()), failed);
     feed(QJsonObject{{"url", "https://scrivlo.example/get"}});
     QCOMPARE(errorText(checker.check()), failed);

@@ -84,6 +84,7 @@ void TestUsage::hostedRunsFollowTheService()
     QCOMPARE(usage.usedToday(), 2);
     usage.applyServerRun(1, 1, 47); // runs made elsewhere count too
     QCOMPARE(usage.usedToday(), 3);
+    QCOMPARE(usage.leftTodayText(), QStringLiteral("47 of 50 left today"));
     usage.applyServerRun(1, 1, 0);
     QCOMPARE(usage.usedToday(), 50);
     QCOMPARE(usage.remainingToday(), 0);
@@ -95,6 +96,7 @@ void TestUsage::hostedRunsFollowTheService()
     limited.markLimitReached();
     QCOMPARE(limited.usedToday(), 53);
     QCOMPARE(limited.remainingToday(), 0);
+    QCOMPARE(limited.leftTodayText(), QStringLiteral("0 of 50 left today")); // never below nothing
     QCOMPARE(limited.totals(1), (DayStat{53, 0, 0}));
 }
 

@@ -11,10 +11,12 @@ Steps, run in order; each waits up to 10 s for its control to show:
     see:TEXT            wait until something named TEXT is showing
     gone:TEXT           wait until nothing named TEXT is showing
     focused             print the name of the program's object that has the keyboard focus
-    value:NAME          print the text of the editable field named NAME
     extents:NAME        print the screen rectangle of NAME as "x y width height"
     top:NAME            scroll the pane that holds NAME back to its top
     checked:NAME=0|1    wait until the checkable control NAME is (not) checked
+    field:NAME          print the role and, after a tab, the text that the field NAME reports (as any program
+                        on the bus reads it)
+    secret              print the same of the program's first showing password field (which tells no name)
     text                print the whole text of the program's first editable text (for editors without a name)
     active              print 1 when the program's first window is the active one, else 0
 The exit status is 0 when every step was done, 1 otherwise (with the step on standard error).
@@ -149,6 +151,21 @@ def checked(node):
     return node.getState().contains(pyatspi.STATE_CHECKED)
 
 
+def first_password(node, depth=0):
+    if node is None or depth > 60:
+        return None
+    try:
+        if node.getRole() == pyatspi.ROLE_PASSWORD_TEXT and has(node, pyatspi.STATE_SHOWING):
+            return node
+        for child in node:
+            found = first_password(child, depth + 1)
+            if found is not None:
+                return found
+    except Exception:
+        pass
+    return None
+
+
 def first_editable(node):
     if node is None:
         return None
@@ -177,6 +194,18 @@ def focused_in(node, depth=0):
     return None
 
 
+def field(pid, name):
+    """The editable field named `name`, or the one after the label that names it (a password field does not
+    tell its name)."""
+    node = wait_for(pid, name, acting=True)
+    if node is None or has(node, pyatspi.STATE_EDITABLE):
+        return node
+    parent = node.parent
+    siblings = [parent.getChildAtIndex(i) for i in range(parent.childCount)]
+    after = siblings[siblings.index(node) + 1:] if node in siblings else []
+    return next((n for n in after if has(n, pyatspi.STATE_EDITABLE)), None)
+
+
 def run(pid, step):
     kind, _, rest = step.partition(":")
     if kind in ("click", "menu"):
@@ -187,20 +216,19 @@ def run(pid, step):
         return True
     if kind == "type":
         name, _, text = rest.partition("=")
-        node = wait_for(pid, name, acting=True)
+        node = field(pid, name)
         if node is None:
             return False
-        if not has(node, pyatspi.STATE_EDITABLE):
-            # A password field does not tell its name: the field is the one after the label that names it.
-            parent = node.parent
-            siblings = [parent.getChildAtIndex(i) for i in range(parent.childCount)]
-            after = siblings[siblings.index(node) + 1:] if node in siblings else []
-            node = next((n for n in after if has(n, pyatspi.STATE_EDITABLE)), None)
-            if node is None:
-                return False
         click(node)
         subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+a"], check=True)
         subprocess.run(["xdotool", "type", "--delay", "20", "--", text], check=True)
+        return True
+    if kind in ("field", "secret"):
+        node = field(pid, rest) if kind == "field" else first_password(application(pid))
+        if node is None:
+            return False
+        text = node.queryText()
+        print(node.getRoleName() + "\t" + text.getText(0, text.characterCount), end="")
         return True
     if kind == "see":
         return wait_for(pid, rest) is not None
@@ -211,13 +239,6 @@ def run(pid, step):
                 return True
             time.sleep(0.1)
         return False
-    if kind == "value":
-        node = wait_for(pid, rest, acting=True)
-        if node is None or not has(node, pyatspi.STATE_EDITABLE):
-            return False
-        text = node.queryText()
-        print(text.getText(0, text.characterCount), end="")
-        return True
     if kind == "focused":
         node = focused_in(application(pid))
         if node is None:

@@ -2,13 +2,17 @@
 #include "desktop/hudcontroller.h"
 #include "desktop/panelview.h"
 #include "desktop/textbridge.h"
+#include "desktop/theme.h"
 #include "fakeplatform.h"
 #include "fakes.h"
 
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -21,22 +25,90 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Where the X server has the window, read by another program: nothing Qt believes about its own window.
-std::optional<QPoint> placement(const QWindow &window)
+// Where and how big the X server has the window, read by another program: nothing Qt believes about its own
+// window.
+std::optional<QRect> geometry(const QWindow &window)
 {
     QProcess xwininfo;
     xwininfo.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window.winId())});
     if (!xwininfo.waitForFinished(5000))
         return std::nullopt;
     const QString text = QString::fromUtf8(xwininfo.readAllStandardOutput());
-    static const QRegularExpression x(QStringLiteral("Absolute upper-left X:\\s+(-?\\d+)"));
-    static const QRegularExpression y(QStringLiteral("Absolute upper-left Y:\\s+(-?\\d+)"));
-    const auto mx = x.match(text);
-    const auto my = y.match(text);
-    if (!mx.hasMatch() || !my.hasMatch())
-        return std::nullopt;
-    return QPoint(mx.captured(1).toInt(), my.captured(1).toInt());
+    QList<int> values;
+    for (const char *field : {"Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"}) {
+        const QRegularExpression pattern(QString::fromLatin1(field) + QStringLiteral(":\\s+(-?\\d+)"));
+        const auto match = pattern.match(text);
+        if (!match.hasMatch())
+            return std::nullopt;
+        values.append(match.captured(1).toInt());
+    }
+    return QRect(values[0], values[1], values[2], values[3]);
 }
+
+std::optional<QPoint> placement(const QWindow &window)
+{
+    if (const auto rect = geometry(window))
+        return rect->topLeft();
+    return std::nullopt;
+}
+
+// What the screen shows of `rect`: the X server's pixels, as a user sees them.
+QImage onScreen(const QRect &rect)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height()).toImage();
+}
+
+double luminance(QRgb pixel)
+{
+    return (0.2126 * qRed(pixel) + 0.7152 * qGreen(pixel) + 0.0722 * qBlue(pixel)) / 255.0;
+}
+
+// The heads-up view as the agent builds it, on the test session's X server.
+struct HudFixture
+{
+    HudFixture()
+        : settings(secrets, dir.filePath("Scrivlo.conf"))
+        , bridge(fake.parts(), settings)
+        , hud(bridge, fake.screens, fake.windowTypes, [this](HudController *controller) {
+            HudController::setQmlInstance(controller);
+            view.reset(PanelView::make(engine, Qt::WindowTransparentForInput));
+            view->setSource(QUrl(QStringLiteral("qrc:/Scrivlo/Ui/shell/Hud.qml")));
+            return view.get();
+        })
+    {
+        fake.screens.rects = {QRect(0, 0, 1920, 1080)};
+        fake.screens.available = {QRect(0, 30, 1920, 1050)};
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        HudController::setQmlInstance(nullptr);
+    }
+
+    // The window as the X server has it, once it holds the size its content asks for; nothing when it never
+    // does.
+    std::optional<QRect> settled()
+    {
+        if (!view || !QTest::qWaitFor([&] { return view->isExposed(); }, 5000))
+            return std::nullopt;
+        const QQuickItem *root = view->rootObject();
+        std::optional<QRect> rect;
+        const auto fits = [&] {
+            rect = geometry(*view);
+            return rect && rect->size() == QSizeF(root->implicitWidth(), root->implicitHeight()).toSize();
+        };
+        if (!QTest::qWaitFor(fits, 3000))
+            return std::nullopt;
+        QTest::qWait(100); // painted
+        return rect;
+    }
+
+    QTemporaryDir dir;
+    MemorySecretStore secrets;
+    AppSettings settings;
+    FakePlatform fake;
+    TextBridge bridge;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickView> view;
+    HudController hud;
+};
 
 } // namespace
 
@@ -48,6 +120,9 @@ class TestHud : public QObject
 
 private Q_SLOTS:
     void landsInPlaceEveryTime();
+    void sizedToEachMessage();
+    void readableInBothSchemesWithoutACompositor_data();
+    void readableInBothSchemesWithoutACompositor();
     void showsOnlyProblemsWhereTheDesktopFocusesIt_data();
     void showsOnlyProblemsWhereTheDesktopFocusesIt();
 };
@@ -101,6 +176,76 @@ void TestHud::landsInPlaceEveryTime()
             QTest::qWait(100);
         }
     }
+}
+
+void TestHud::sizedToEachMessage()
+{
+    HudFixture f;
+    // A short message first, then longer and shorter ones: each window as big as its own text, never the last
+    // one's (the error once showed in the spinner message's 148 × 58, cut at both ends).
+    const QList<HudMessage> messages{
+        {QStringLiteral("Fix grammar…"), QStringLiteral("sparkles"), true, std::nullopt},
+        {QStringLiteral("Can't connect. Check your internet connection and try again."),
+         QStringLiteral("exclamationmark.circle"), false, 3.5},
+        {QStringLiteral("Done"), QStringLiteral("checkmark.circle.fill"), false, 1.8},
+        {QStringLiteral("Done · ~12s saved"), QStringLiteral("checkmark.circle.fill"), false, 1.8},
+        {QStringLiteral("Daily limit reached"), QStringLiteral("hourglass"), false, 1.8},
+        {QStringLiteral("Fix grammar…"), QStringLiteral("sparkles"), true, std::nullopt},
+    };
+    for (const HudMessage &message : messages) {
+        f.hud.show(message);
+        const auto rect = f.settled();
+        QVERIFY2(rect, qPrintable(message.text));
+        const QQuickItem *root = f.view->rootObject();
+        const auto *label = root->findChild<QQuickItem *>(QStringLiteral("hudText"));
+        QVERIFY(label);
+        // The whole text shows, in at most two lines, inside the capsule, inside the window.
+        QVERIFY2(!label->property("truncated").toBool() && label->property("lineCount").toInt() <= 2,
+                 qPrintable(message.text));
+        const QRectF text = label->mapRectToScene(QRectF(0, 0, label->width(), label->height()));
+        QVERIFY2(QRectF(8, 8, rect->width() - 16, rect->height() - 16).contains(text), qPrintable(message.text));
+        QVERIFY(rect->width() <= 360 + 16);
+    }
+}
+
+void TestHud::readableInBothSchemesWithoutACompositor_data()
+{
+    QTest::addColumn<Theme::Scheme>("scheme");
+    QTest::newRow("light") << Theme::Scheme::Light;
+    QTest::newRow("dark") << Theme::Scheme::Dark;
+}
+
+void TestHud::readableInBothSchemesWithoutACompositor()
+{
+    QFETCH(Theme::Scheme, scheme);
+    Theme &theme = Theme::instance();
+    theme.setTranslucent(false); // the test session's X server has no compositor
+    theme.applyScheme(scheme);
+    HudFixture f;
+    f.hud.show({QStringLiteral("Fix grammar…"), QStringLiteral("sparkles"), true, std::nullopt});
+    const auto rect = f.settled();
+    QVERIFY(rect);
+    const QImage shown = onScreen(*rect);
+    // Nothing of the window is left to a compositor: its corners show the window colour, not black.
+    const QColor window = theme.background();
+    for (const QPoint corner : {QPoint(5, 5), QPoint(shown.width() - 6, shown.height() - 6)}) {
+        const QColor pixel = shown.pixelColor(corner);
+        QVERIFY2(qAbs(pixel.red() - window.red()) < 12 && qAbs(pixel.green() - window.green()) < 12
+                     && qAbs(pixel.blue() - window.blue()) < 12,
+                 qPrintable(pixel.name()));
+    }
+    // The spinner stands out from the capsule around it: a ring of dots in the text colour, not a speck.
+    const auto *spinner = f.view->rootObject()->findChild<QQuickItem *>(QStringLiteral("hudSpinner"));
+    QVERIFY(spinner && spinner->isVisible());
+    const QRect area = spinner->mapRectToScene(QRectF(0, 0, spinner->width(), spinner->height())).toAlignedRect();
+    QVERIFY(area.width() >= 14 && area.height() >= 14);
+    const double capsule = luminance(shown.pixel(area.right() + 3, area.center().y()));
+    int standingOut = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            standingOut += qAbs(luminance(shown.pixel(x, y)) - capsule) > 0.3 ? 1 : 0;
+    }
+    QVERIFY2(standingOut >= 12, qPrintable(QString::number(standingOut)));
 }
 
 void TestHud::showsOnlyProblemsWhereTheDesktopFocusesIt_data()

@@ -130,6 +130,8 @@ private Q_SLOTS:
     void phoneConnection();
     void phoneTurnOffAndCopy();
     void qrCodeDecodesToTheSetupAddress();
+    void phoneOnALoopbackServer_data();
+    void phoneOnALoopbackServer();
 
 private:
     struct Fixture;
@@ -758,7 +760,8 @@ void TestSettingsPanes::phoneTurnOffAndCopy()
 
 void TestSettingsPanes::qrCodeDecodesToTheSetupAddress()
 {
-    const QString address = PhoneSettingsController::setupUrl().toString();
+    Fixture f(m_dir->path());
+    const QString address = f.phone.setupUrl().toString();
     const QImage image = QrCode::make(address);
     QVERIFY(!image.isNull());
     QCOMPARE(image.width() % 8, 0);
@@ -766,7 +769,7 @@ void TestSettingsPanes::qrCodeDecodesToTheSetupAddress()
     // The provider reads the text back from the source the pane gives its Image.
     QrImageProvider provider;
     QSize size;
-    const QString id = PhoneSettingsController::qrSource().mid(QStringLiteral("image://qr/").size());
+    const QString id = f.phone.qrSource().mid(QStringLiteral("image://qr/").size());
     QCOMPARE(provider.requestImage(id, &size, {}), image);
     QCOMPARE(size, image.size());
 
@@ -782,6 +785,63 @@ void TestSettingsPanes::qrCodeDecodesToTheSetupAddress()
     zbar.start("zbarimg", {"--quiet", "--raw", file});
     QVERIFY(zbar.waitForFinished(10000));
     QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), address);
+}
+
+void TestSettingsPanes::phoneOnALoopbackServer_data()
+{
+    QTest::addColumn<QString>("backendHost");
+    QTest::addColumn<QList<QHostAddress>>("networkAddresses");
+    QTest::addColumn<QString>("setupHost"); // what the code and the link name
+    QTest::addColumn<QString>("note"); // a part of what the pane says about it
+    const QHostAddress answering(QHostAddress::LocalHost); // the test server's only address
+    const QHostAddress silent(QStringLiteral("127.0.0.2"));
+    // The machine's network addresses are stood in for by loopback ones, so that no packet leaves the machine.
+    QTest::newRow("answers on a network address")
+        << "localhost" << QList<QHostAddress>{silent, answering} << "127.0.0.1"
+        << "network address, 127.0.0.1, where";
+    QTest::newRow("answers on loopback only") << "localhost" << QList<QHostAddress>{silent} << "localhost"
+                                              << "--listen 0.0.0.0:";
+    QTest::newRow("no network at all") << "127.0.0.1" << QList<QHostAddress>{} << "127.0.0.1"
+                                       << "ADDRESS is this computer's address on the phone's network.";
+}
+
+void TestSettingsPanes::phoneOnALoopbackServer()
+{
+    QFETCH(QString, backendHost);
+    QFETCH(QList<QHostAddress>, networkAddresses);
+    QFETCH(QString, setupHost);
+    QFETCH(QString, note);
+    // A self-hosted server for this computer alone, which serves the setup page itself.
+    QUrl backend = m_server->url();
+    backend.setHost(backendHost);
+    qunsetenv("SCRIVLO_HELP_URL");
+    qunsetenv("SCRIVLO_SERVER_URL");
+    qputenv("SCRIVLO_BACKEND", backend.toString().toUtf8());
+    const auto back = qScopeGuard([this] {
+        qunsetenv("SCRIVLO_BACKEND");
+        qputenv("SCRIVLO_SERVER_URL", m_server->url().toString().toUtf8());
+        qputenv("SCRIVLO_HELP_URL", "https://help.example.org/scrivlo/");
+    });
+    FakeTokenProvider tokens;
+    FakeClipboard clipboard;
+    PhoneSettingsController phone(tokens, clipboard, [=] { return networkAddresses; });
+    QCOMPARE(phone.setupUrl().host(), backendHost);
+    QVERIFY(!phone.reachNote().isEmpty()); // said before the search ends too
+
+    QSignalSpy changed(&phone, &PhoneSettingsController::addressChanged);
+    runTask(phone.findReachableAddress());
+    QCOMPARE(changed.size(), setupHost == backendHost ? 0 : 1);
+    QUrl expected = backend.resolved(QUrl(QStringLiteral("iphone")));
+    expected.setHost(setupHost);
+    QCOMPARE(phone.setupUrl(), expected);
+    QCOMPARE(phone.setupAddress(), expected.toString().section(u'/', 2));
+    QVERIFY(QUrl::fromPercentEncoding(phone.qrSource().toLatin1()).endsWith(expected.toString()));
+    QVERIFY2(phone.reachNote().contains(note), qPrintable(phone.reachNote()));
+    QVERIFY2(
+        phone.androidText().contains(QStringLiteral("//%1:%2/api/shortcut/run").arg(setupHost).arg(backend.port())),
+        qPrintable(phone.androidText()));
+    phone.copyLink();
+    QCOMPARE(clipboard.text(), std::optional(expected.toString()));
 }
 
 QTEST_MAIN(TestSettingsPanes)

@@ -27,6 +27,7 @@ private Q_SLOTS:
     void ownKeyProviderFromThePane();
     void phonePaneQrCodeReadsBack();
     void tabsFollowTheAgent();
+    void fixedSizeAndClosedLikeADialog();
 
 private:
     // Runs the accessibility driver's steps against the agent; true when all were done.
@@ -74,6 +75,13 @@ void TestSettingsWindow::openFromTheTrayMenu()
 {
     QCOMPARE(QProcess::execute("xdotool", {"mousemove", "--window", trayPanel(), "12", "12", "click", "3"}), 0);
     QTest::qWait(300);
+    // The menu shows only the keys that work where it is opened, outside Scrivlo: the global hot key.
+    const QJsonArray menu = AgentProcess::status()["trayMenu"].toArray();
+    QCOMPARE(menu.size(), 7);
+    for (const QJsonValue &item : menu) {
+        const QString title = item["title"].toString();
+        QCOMPARE(item["keys"].toString(), title == u"Show Sidebar" ? QStringLiteral("Ctrl+Alt+Space") : QString());
+    }
     // Show Sidebar, Take the Tour…, New Prompt…, Stats…, Settings…
     for (const char *key : {"Down", "Down", "Down", "Down", "Down", "Return"})
         keys(QString::fromLatin1(key));
@@ -111,8 +119,12 @@ void TestSettingsWindow::ownKeyProviderFromThePane()
     QVERIFY(drive({"click:AI Model", "see:Runs left today"}));
     QCOMPARE(AgentProcess::status()["settingsTab"].toString(), QStringLiteral("ai"));
     QVERIFY(drive({"click:Use", "click:Other (OpenAI-compatible)", "see:Base URL",
-                   "type:Base URL=" + m_model.url("/v1").toString(), "type:Model=local-model", "type:API key=" + key,
-                   "click:Save", "see:Saved in your system keyring", "click:Test connection", "see:Working"}));
+                   "type:Base URL=" + m_model.url("/v1").toString(), "type:Model=local-model", "type:API key=" + key}));
+    // The key field reads as a password field holding its mask, to any program on the accessibility bus.
+    QString field;
+    QVERIFY(drive({"field:API key"}, &field));
+    QCOMPARE(field, QStringLiteral("password text\t") + QString(key.size(), QChar(0x25CF)));
+    QVERIFY(drive({"click:Save", "see:Saved in your system keyring", "click:Test connection", "see:Working"}));
     QCOMPARE(m_agent->output({"provider"}), QStringLiteral("custom"));
     QCOMPARE(m_agent->output({"model", "custom"}), QStringLiteral("local-model"));
     const QList<RecordedRequest> sent = m_model.requests("/v1/chat/completions");
@@ -161,6 +173,71 @@ void TestSettingsWindow::tabsFollowTheAgent()
     QCOMPARE(AgentProcess::status()["settingsTab"].toString(), QStringLiteral("stats"));
     QVERIFY(drive({"click:Account", "see:Send password reset email", "see:ada@example.org"}));
     QCOMPARE(AgentProcess::status()["settingsTab"].toString(), QStringLiteral("account"));
+}
+
+namespace {
+
+// The window of the agent titled `title` that shows, as the window manager knows it.
+QString windowNamed(const QString &title)
+{
+    QProcess search;
+    search.start("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"});
+    search.waitForFinished();
+    return QString::fromLatin1(search.readAllStandardOutput()).section(u'\n', 0, 0);
+}
+
+// What the window manager lets the user do with the window (_NET_WM_ALLOWED_ACTIONS).
+QString allowedActions(const QString &window)
+{
+    QProcess xprop;
+    xprop.start("xprop", {"-id", window, "_NET_WM_ALLOWED_ACTIONS"});
+    xprop.waitForFinished();
+    return QString::fromLatin1(xprop.readAllStandardOutput());
+}
+
+bool activeIs(const QString &window)
+{
+    QProcess active;
+    active.start("xdotool", {"getactivewindow"});
+    active.waitForFinished();
+    return QString::fromLatin1(active.readAllStandardOutput()).trimmed() == window;
+}
+
+} // namespace
+
+void TestSettingsWindow::fixedSizeAndClosedLikeADialog()
+{
+    // The settings and editor windows have the size their content gives them: nothing to maximize.
+    QVERIFY(AgentProcess::status()["settingsOpen"].toBool());
+    const QString settings = windowNamed(QStringLiteral("Scrivlo Settings"));
+    QVERIFY(!settings.isEmpty());
+    QString actions = allowedActions(settings);
+    QVERIFY2(actions.contains("_NET_WM_ACTION_CLOSE") && !actions.contains("MAXIMIZE"), qPrintable(actions));
+
+    // Escape and Ctrl+W close it, as they close a dialog.
+    QTRY_VERIFY(activeIs(settings));
+    keys("Escape");
+    QTRY_VERIFY(!AgentProcess::status()["settingsOpen"].toBool());
+    QCOMPARE(m_agent->cli({"--settings=general"}), 0);
+    QTRY_VERIFY(AgentProcess::status()["settingsOpen"].toBool());
+    const QString reopened = windowNamed(QStringLiteral("Scrivlo Settings"));
+    QTRY_VERIFY(activeIs(reopened));
+    keys("ctrl+w");
+    QTRY_VERIFY(!AgentProcess::status()["settingsOpen"].toBool());
+
+    // The prompt editor, from the tray menu's New Prompt…
+    QCOMPARE(QProcess::execute("xdotool", {"mousemove", "--window", trayPanel(), "12", "12", "click", "3"}), 0);
+    QTest::qWait(300);
+    for (const char *key : {"Down", "Down", "Down", "Return"})
+        keys(QString::fromLatin1(key));
+    QTRY_VERIFY(AgentProcess::status()["editorOpen"].toBool());
+    QString editor;
+    QTRY_VERIFY(!(editor = windowNamed(QStringLiteral("New Prompt"))).isEmpty());
+    actions = allowedActions(editor);
+    QVERIFY2(actions.contains("_NET_WM_ACTION_CLOSE") && !actions.contains("MAXIMIZE"), qPrintable(actions));
+    QTRY_VERIFY(activeIs(editor));
+    keys("Escape");
+    QTRY_VERIFY(!AgentProcess::status()["editorOpen"].toBool());
 }
 
 QTEST_MAIN(TestSettingsWindow)

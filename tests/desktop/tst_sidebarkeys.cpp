@@ -173,8 +173,8 @@ void TestSidebarKeys::theEditorTakesTypingAtOnce()
     QTRY_VERIFY_WITH_TIMEOUT(agentActive(), 5000);
     QVERIFY(QProcess::execute("xdotool", {"type", "--delay", "20", "Quick"}) == 0);
     QString name;
-    QVERIFY(m_agent->drive({"value:Name"}, &name));
-    QCOMPARE(name, QStringLiteral("Quick"));
+    QVERIFY(m_agent->drive({"field:Name"}, &name));
+    QCOMPARE(name.section(u'\t', 1), QStringLiteral("Quick"));
     TestDesktop::keys(QStringLiteral("Escape"));
     QTRY_VERIFY_WITH_TIMEOUT(!AgentProcess::status()["editorOpen"].toBool(), 5000);
 }

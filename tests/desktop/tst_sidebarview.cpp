@@ -645,6 +645,16 @@ void TestSidebarView::editorIconsAndDelete()
     PromptEditor fresh(d->prompts, d->events, std::nullopt);
     QCOMPARE(PromptEditor::icons(), DefaultPrompts::icons());
     QCOMPARE(PromptEditor::icons().size(), 30);
+    // The grid's buttons are named in words, not by the stored names.
+    const SymbolListModel *choices = fresh.iconChoices();
+    QCOMPARE(choices->rowCount(), 30);
+    const QHash<int, QByteArray> roles = choices->roleNames();
+    const int name = roles.key("name");
+    const int label = roles.key("label");
+    QCOMPARE(choices->data(choices->index(4), name).toString(), QStringLiteral("arrowshape.turn.up.left"));
+    QCOMPARE(choices->data(choices->index(4), label).toString(), QStringLiteral("Reply"));
+    QCOMPARE(choices->data(choices->index(0), label).toString(), QStringLiteral("Sparkles"));
+    QCOMPARE(fresh.iconName(), QStringLiteral("Sparkles"));
     fresh.setShowIcons(true);
     fresh.setIcon(QStringLiteral("rm -rf")); // not one of the grid's
     QCOMPARE(fresh.icon(), QStringLiteral("sparkles"));

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -78,6 +79,20 @@ private Q_SLOTS:
         // A symbol with no theme name draws the bundled icon under any theme.
         QCOMPARE(Symbols::render(QStringLiteral("sparkles"), Qt::black, QSize(32, 32)),
                  Symbols::render(QStringLiteral("sparkles"), Qt::black, QSize(32, 32), Symbols::Source::BundledOnly));
+    }
+
+    void everyPromptIconHasAName()
+    {
+        // The grid of the prompt editor is read out by these names: words, and each its own.
+        QSet<QString> seen;
+        for (const QString &icon : DefaultPrompts::icons()) {
+            const QString label = Symbols::label(icon);
+            QVERIFY2(!label.isEmpty() && label != icon && !label.contains(u'.'), qPrintable(icon));
+            QVERIFY2(!seen.contains(label), qPrintable(label));
+            seen.insert(label);
+        }
+        QCOMPARE(Symbols::label(QStringLiteral("arrowshape.turn.up.left")), QStringLiteral("Reply"));
+        QCOMPARE(Symbols::label(QStringLiteral("not.a.symbol")), QStringLiteral("not.a.symbol"));
     }
 
     void everyPromptIconAndEveryViewSymbolIsMapped()

@@ -113,6 +113,15 @@ void TestViews::signUpInTheSidebarThenCopyAResult()
     run({"type", "--delay", "15", "grace@example.org"});
     run({"key", "Tab"});
     run({"type", "--delay", "15", "secret-2"});
+    // Any program on the accessibility bus reads the password field as a password field holding its mask.
+    QProcess reader;
+    reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    reader.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(A11Y_DRIVER), QString::number(m_agent->pid()), QStringLiteral("secret")});
+    QVERIFY(QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 30000));
+    QCOMPARE(reader.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(reader.readAllStandardOutput()),
+             QStringLiteral("password text\t") + QString(8, QChar(0x25CF)));
     run({"key", "Return"});
     QTRY_VERIFY_WITH_TIMEOUT(AgentProcess::status()["signedIn"].toBool(), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(AgentProcess::status()["prompts"].toInt(), 10, 15000); // the default prompts

@@ -1,4 +1,5 @@
 #include "core/http.h"
+#include "core/updatechecker.h"
 #include "loopbackserver.h"
 #include "scrivloserver.h"
 #include "taskrunner.h"
@@ -293,6 +294,8 @@ void TestCommandLine::accountPromptsRunAndStatsEndToEnd()
     QVERIFY(stats["seconds"].toInt() >= 0);
     result = run({"stats", "--days", "30"});
     QVERIFY2(result.out.startsWith("Runs: 1\nTokens: 40\nTime saved: "), qPrintable(result.out));
+    // Free runs counted as the sidebar's footer counts them: what is left (an own-key run uses none).
+    QVERIFY2(result.out.endsWith("\nScrivlo AI: 50 of 50 left today\n"), qPrintable(result.out));
 
     result = run({"account", "signin", "--email", "ann@example.org"}, "wrong-password\n");
     QCOMPARE(result.exitCode, 1);
@@ -337,6 +340,7 @@ void TestCommandLine::hostedRunsEndAtTheDailyLimit()
     const QJsonObject stats = QJsonDocument::fromJson(run({"stats", "--days", "1", "--json"}).out.toUtf8()).object();
     QCOMPARE(stats["runs"].toInt(), 50);
     QCOMPARE(stats["usedToday"].toInt(), 50);
+    QVERIFY(run({"stats", "--days", "1"}).out.endsWith("\nScrivlo AI: 0 of 50 left today\n"));
     QCOMPARE(stats["tokens"].toInt(), 450);
     QCOMPARE(m_server->requests("/v1/chat/completions").size(), 50);
 }
@@ -358,11 +362,11 @@ void TestCommandLine::updateCheckAgainstTheServer()
     QVERIFY2(result.err.contains(QStringLiteral("GET ") + announcing.baseUrl()) && result.err.contains(" 200"),
              qPrintable(result.err));
 
-    ScrivloServer silent; // announces nothing
+    ScrivloServer silent; // has no feed: says so, rather than that the check failed
     m_env.insert("SCRIVLO_BACKEND", silent.baseUrl());
     result = run({"update"});
     QCOMPARE(result.exitCode, 1);
-    QCOMPARE(result.err, QStringLiteral("Couldn't check for updates. Please try again later.\n"));
+    QCOMPARE(result.err, UpdateChecker::noFeedText() + u'\n');
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -29,29 +29,30 @@ Popup {
         rowSpacing: 6
 
         Repeater {
-            model: root.editor.icons
+            model: root.editor.iconChoices
 
             delegate: AbstractButton {
                 id: cell
 
-                required property string modelData
+                required property string name
+                required property string label
 
                 implicitWidth: 34
                 implicitHeight: 34
                 focusPolicy: Qt.StrongFocus
                 Accessible.role: Accessible.Button
-                Accessible.name: modelData
-                onClicked: root.editor.icon = modelData
+                Accessible.name: label
+                onClicked: root.editor.icon = name
                 contentItem: Item {
                     Symbol {
                         anchors.centerIn: parent
-                        name: cell.modelData
+                        name: cell.name
                         size: 14
                     }
                 }
                 background: Rectangle {
                     radius: 7
-                    color: Theme.primaryAt(cell.modelData === root.editor.icon ? 0.15 : 0.04)
+                    color: Theme.primaryAt(cell.name === root.editor.icon ? 0.15 : 0.04)
                     border.width: cell.visualFocus ? 1 : 0
                     border.color: Theme.primaryAt(0.4)
                 }

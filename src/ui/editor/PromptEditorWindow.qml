@@ -69,7 +69,7 @@ Pane {
                     focusPolicy: Qt.StrongFocus
                     Accessible.role: Accessible.Button
                     Accessible.name: root.editor.iconLabel
-                    Accessible.description: root.editor.icon
+                    Accessible.description: root.editor.iconName
                     onClicked: root.editor.showIcons = !root.editor.showIcons
                     contentItem: Item {
                         Symbol {

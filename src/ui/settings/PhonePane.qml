@@ -40,6 +40,11 @@ PaneScroll {
                     text: "Or open <b>" + PhoneSettingsController.setupAddress + "</b> on the phone."
                     textFormat: Text.StyledText
                 }
+                Caption {
+                    visible: text !== ""
+                    text: PhoneSettingsController.reachNote
+                    color: Theme.primary
+                }
                 Step {
                     number: 1
                     title: "Sign in with your Scrivlo account"
