@@ -43,6 +43,15 @@ PhoneSettingsController::PhoneSettingsController(TokenProvider &auth, ClipboardA
 
 QList<QHostAddress> PhoneSettingsController::networkAddresses()
 {
+    // SCRIVLO_NETWORK_ADDRESSES (comma-separated, possibly empty) stands in for the interfaces' addresses: test
+    // sessions keep every probe on loopback with it.
+    if (qEnvironmentVariableIsSet("SCRIVLO_NETWORK_ADDRESSES")) {
+        QList<QHostAddress> given;
+        for (const QString &text : qEnvironmentVariable("SCRIVLO_NETWORK_ADDRESSES").split(u',', Qt::SkipEmptyParts))
+            if (const QHostAddress address(text.trimmed()); !address.isNull())
+                given.append(address);
+        return given;
+    }
     // IPv4 first: that is what a phone on a home network is most likely to reach.
     QList<QHostAddress> v4;
     QList<QHostAddress> v6;
