@@ -24,6 +24,11 @@ struct DeleteLater
 // Far more than any server of ours sends; a loop ends at the first repeat long before Qt's own 50.
 constexpr int kMaxRedirects = 10;
 
+// How much of an answer Qt's network thread may hold before we have read it. Without a bound it reads a
+// chunked answer as fast as the socket delivers, and the size cap would only be checked after hundreds of
+// megabytes had piled up in the queue between the threads.
+constexpr qint64 kReadBufferBytes = qint64(1) << 20;
+
 bool isTransportError(QNetworkReply::NetworkError error)
 {
     // Connection-level (1–99) and proxy (101–199) errors never carry an answer; content, protocol and
@@ -132,6 +137,7 @@ QCoro::Task<RawResponse> send(QUrl url, QByteArray method, Headers headers, std:
 
     std::unique_ptr<QNetworkReply, DeleteLater> reply(body ? client().sendCustomRequest(request, method, *body)
                                                            : client().sendCustomRequest(request, method));
+    reply->setReadBufferSize(kReadBufferBytes);
 
     // Why we stopped the exchange ourselves, if we did: abort() alone reads like any cancelled transfer.
     enum class Stop { None, Deadline, TooLarge };

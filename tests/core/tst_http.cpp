@@ -6,7 +6,9 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 
 using namespace std::chrono_literals;
 using TestSupport::LoopbackServer;
@@ -31,6 +33,8 @@ private Q_SLOTS:
     void transportFailuresReadAsTheirCause_data();
     void transportFailuresReadAsTheirCause();
     void capFollowsTheCaller();
+    void capStopsTheSenderEarly_data();
+    void capStopsTheSenderEarly();
     void unencodableBodyIsRefusedBeforeSending();
     void errorMessage_data();
     void errorMessage();
@@ -164,6 +168,10 @@ void TestHttp::transportFailuresReadAsTheirCause_data()
     QTest::newRow("huge body") << ScriptedReply::fault(Fault::HugeBody) << true << 20.0 << HTTP::tooLargeText();
     QTest::newRow("huge error body") << ScriptedReply::fault(Fault::HugeBody, 500) << true << 20.0
                                      << HTTP::tooLargeText();
+    QTest::newRow("huge chunked body") << ScriptedReply::fault(Fault::HugeChunkedBody) << true << 20.0
+                                       << HTTP::tooLargeText();
+    QTest::newRow("huge chunked error body")
+        << ScriptedReply::fault(Fault::HugeChunkedBody, 500) << true << 20.0 << HTTP::tooLargeText();
     QTest::newRow("redirect loop") << ScriptedReply::fault(Fault::RedirectLoop) << true << 5.0
                                    << HTTP::redirectLoopText();
     QTest::newRow("not HTTP") << ScriptedReply::fault(Fault::NotHttp) << true << 5.0 << HTTP::noAnswerText();
@@ -208,6 +216,51 @@ void TestHttp::capFollowsTheCaller()
     } catch (const AppError &error) {
         QCOMPARE(error.text(), HTTP::tooLargeText());
     }
+}
+
+void TestHttp::capStopsTheSenderEarly_data()
+{
+    QTest::addColumn<ScriptedReply>("reply");
+    using Fault = ScriptedReply::Fault;
+    const qint64 size = qint64(200) << 20;
+    QTest::newRow("with a length") << ScriptedReply::fault(Fault::HugeBody, 200, size);
+    QTest::newRow("chunked") << ScriptedReply::fault(Fault::HugeChunkedBody, 200, size);
+}
+
+// However the answer is framed, reading stops at the cap: the server gets to send little more than the cap
+// and what the sockets hold, never the 200 MB (which Qt's network thread would otherwise take in and keep).
+// The server has a thread of its own, as a real one would, so that it can outrun the reader.
+void TestHttp::capStopsTheSenderEarly()
+{
+    QFETCH(ScriptedReply, reply);
+    QThread thread;
+    thread.start();
+    QObject anchor;
+    anchor.moveToThread(&thread);
+    std::unique_ptr<LoopbackServer> server;
+    QUrl url;
+    QMetaObject::invokeMethod(
+        &anchor,
+        [&] {
+            server = std::make_unique<LoopbackServer>();
+            server->on("GET", QStringLiteral("/big"), reply);
+            url = server->url(QStringLiteral("/big"));
+        },
+        Qt::BlockingQueuedConnection);
+    const auto stop = qScopeGuard([&] {
+        QMetaObject::invokeMethod(&anchor, [&] { server.reset(); }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+    });
+
+    try {
+        runTask(HTTP::json(url, "GET", {}, std::nullopt, 60));
+        QFAIL("expected the cap to stop the answer");
+    } catch (const AppError &error) {
+        QCOMPARE(error.text(), HTTP::tooLargeText());
+    }
+    const qint64 streamed = server->bytesStreamed();
+    QVERIFY2(streamed < HTTP::kDefaultMaxBytes + (qint64(24) << 20), qPrintable(QString::number(streamed)));
 }
 
 void TestHttp::unencodableBodyIsRefusedBeforeSending()

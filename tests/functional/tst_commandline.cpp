@@ -39,6 +39,7 @@ private Q_SLOTS:
     void updateCheckAgainstTheServer();
     void accountServerFaults_data();
     void accountServerFaults();
+    void hugeAnswerKeepsMemoryBounded_data();
     void hugeAnswerKeepsMemoryBounded();
 
 private:
@@ -438,13 +439,22 @@ void TestCommandLine::accountServerFaults()
                  qPrintable(request.path)); // no prompt written, nothing seeded
 }
 
-// A 200 MB answer is abandoned as it arrives: the command's peak memory stays far below the body's size.
+void TestCommandLine::hugeAnswerKeepsMemoryBounded_data()
+{
+    QTest::addColumn<ScriptedReply>("reply");
+    using Fault = ScriptedReply::Fault;
+    QTest::newRow("with a length") << ScriptedReply::fault(Fault::HugeBody, 200, qint64(200) << 20);
+    QTest::newRow("chunked") << ScriptedReply::fault(Fault::HugeChunkedBody, 200, qint64(200) << 20);
+}
+
+// A 200 MB answer is abandoned as it arrives, however it is framed: the command's peak memory stays far
+// below the body's size.
 void TestCommandLine::hugeAnswerKeepsMemoryBounded()
 {
     if (qEnvironmentVariableIsEmpty("SCRIVLO_TEST_SESSION"))
         QSKIP("stores a key: needs the private Secret Service of scripts/test");
-    m_server->on("POST", "/v1/chat/completions",
-                 ScriptedReply::fault(ScriptedReply::Fault::HugeBody, 200, qint64(200) << 20));
+    QFETCH(ScriptedReply, reply);
+    m_server->on("POST", "/v1/chat/completions", reply);
     QCOMPARE(run({"provider", "openai"}).exitCode, 0);
     QCOMPARE(run({"key", "set", "openai"}, "sk-huge").exitCode, 0);
     const Result result = run({"run", "--instruction", "Shout it.", "hello"});
