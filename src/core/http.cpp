@@ -46,6 +46,21 @@ QString causeOf(bool deadline, bool tooLarge, QNetworkReply::NetworkError error)
     return QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error));
 }
 
+// A body shorter than the length its headers announced never came whole, whatever the transport said. A
+// compressed body's length counts the compressed bytes, which are not what we read.
+bool shorterThanAnnounced(const QNetworkReply &reply, const QByteArray &received)
+{
+    bool known = false;
+    const qint64 announced = reply.rawHeader("Content-Length").trimmed().toLongLong(&known);
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    if (!known || !(encoding.isEmpty() || encoding == "identity"))
+        return false;
+    if (reply.operation() == QNetworkAccessManager::HeadOperation)
+        return false;
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return status != 204 && status != 304 && received.size() < announced;
+}
+
 double initialTimeoutScale()
 {
     bool ok = false;
@@ -92,6 +107,11 @@ QString noAnswerText()
 {
     return QStringLiteral("The server ended the connection without a proper answer. Check your internet connection "
                           "and try again.");
+}
+
+QString cutOffText()
+{
+    return QStringLiteral("The answer was cut off: the connection broke before all of it arrived. Please try again.");
 }
 
 QString notHttpText()
@@ -214,7 +234,15 @@ QCoro::Task<RawResponse> send(QUrl url, QByteArray method, Headers headers, std:
         // Qt reads an answer that is not HTTP as the server hanging up, like a reset: both are no answer.
         if (error == QNetworkReply::RemoteHostClosedError && sent && !status.isValid())
             throw AppError::message(noAnswerText());
+        // A status arrived, so the connection was made: what broke was the answer, not the way to the server.
+        if (status.isValid())
+            throw AppError::message(cutOffText());
         throw AppError::message(AppError::connectionText());
+    }
+    if (shorterThanAnnounced(*reply, received)) {
+        qCDebug(lcCore).noquote() << method << where << "failed: body shorter than its Content-Length"
+                                  << status.toInt();
+        throw AppError::message(cutOffText());
     }
     qCDebug(lcCore).noquote() << method << where << status.toInt();
     co_return RawResponse{status.toInt(), received};

@@ -37,6 +37,8 @@ void setTimeoutScale(double scale);
 [[nodiscard]] QString redirectLoopText();
 [[nodiscard]] QString notHttpText();
 [[nodiscard]] QString noAnswerText();
+// The connection was made and an answer began, but it broke off before the whole answer arrived.
+[[nodiscard]] QString cutOffText();
 
 // Sends `body` (an object or array) as JSON with Content-Type "application/json", which wins over a
 // Content-Type in `headers`; a request without a body carries no Content-Type. `timeout` (seconds) bounds

@@ -159,9 +159,8 @@ void TestAIService::hostedRun_data()
         << Replies{ScriptedReply::fault(Fault::HtmlPage, 429)} << ""
         << message("Scrivlo AI is getting too many requests right now (error 429). Please try again in a moment.")
         << qint64(0) << 1;
-    QTest::newRow("connection cut mid-answer")
-        << Replies{ok.endingWith(ScriptedReply::Ending::CutMidBody)} << ""
-        << message("Can't connect. Check your internet connection and try again.") << qint64(0) << 1;
+    QTest::newRow("connection cut mid-answer") << Replies{ok.endingWith(ScriptedReply::Ending::CutMidBody)} << ""
+                                               << message(HTTP::cutOffText()) << qint64(0) << 1;
 }
 
 void TestAIService::hostedRun()

@@ -217,7 +217,7 @@ void TestOwnKey::unreadableAnswersAreErrors_data()
         QTest::newRow(qPrintable(name + "reset"))
             << provider << path << ScriptedReply::fault(Fault::Reset) << HTTP::noAnswerText();
         QTest::newRow(qPrintable(name + "truncated"))
-            << provider << path << ScriptedReply::fault(Fault::Truncated) << AppError::connectionText();
+            << provider << path << ScriptedReply::fault(Fault::Truncated) << HTTP::cutOffText();
         QTest::newRow(qPrintable(name + "gzip garbage"))
             << provider << path << ScriptedReply::fault(Fault::GzipGarbage) << HTTP::notHttpText();
     }
