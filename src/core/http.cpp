@@ -167,6 +167,13 @@ QCoro::Task<RawResponse> send(QUrl url, QByteArray method, Headers headers, std:
     // The connections below reach this frame's locals: they end with it.
     QObject scope;
 
+    // Qt hands the size to its network thread only once that thread has the request: a request with a body
+    // gets there later than this call, and would read unbounded. Told again as the thread starts on it.
+    QObject::connect(reply.get(), &QNetworkReply::socketStartedConnecting, &scope,
+                     [&] { reply->setReadBufferSize(kReadBufferBytes); });
+    QObject::connect(reply.get(), &QNetworkReply::requestSent, &scope,
+                     [&] { reply->setReadBufferSize(kReadBufferBytes); });
+
     // A deadline for the whole exchange: the transfer time-out alone never trips on a slowly dripping body.
     QTimer deadline;
     deadline.setSingleShot(true);

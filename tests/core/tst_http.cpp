@@ -227,10 +227,12 @@ void TestHttp::capFollowsTheCaller()
 void TestHttp::capStopsTheSenderEarly_data()
 {
     QTest::addColumn<ScriptedReply>("reply");
+    QTest::addColumn<bool>("withBody"); // a request with a body reaches Qt's network thread later
     using Fault = ScriptedReply::Fault;
     const qint64 size = qint64(200) << 20;
-    QTest::newRow("with a length") << ScriptedReply::fault(Fault::HugeBody, 200, size);
-    QTest::newRow("chunked") << ScriptedReply::fault(Fault::HugeChunkedBody, 200, size);
+    QTest::newRow("with a length") << ScriptedReply::fault(Fault::HugeBody, 200, size) << false;
+    QTest::newRow("chunked") << ScriptedReply::fault(Fault::HugeChunkedBody, 200, size) << false;
+    QTest::newRow("chunked, asked with a body") << ScriptedReply::fault(Fault::HugeChunkedBody, 200, size) << true;
 }
 
 // However the answer is framed, reading stops at the cap: the server gets to send little more than the cap
@@ -239,6 +241,8 @@ void TestHttp::capStopsTheSenderEarly_data()
 void TestHttp::capStopsTheSenderEarly()
 {
     QFETCH(ScriptedReply, reply);
+    QFETCH(bool, withBody);
+    const QByteArray method = withBody ? "POST" : "GET";
     QThread thread;
     thread.start();
     QObject anchor;
@@ -249,18 +253,20 @@ void TestHttp::capStopsTheSenderEarly()
         &anchor,
         [&] {
             server = std::make_unique<LoopbackServer>();
-            server->on("GET", QStringLiteral("/big"), reply);
+            server->on(method, QStringLiteral("/big"), reply);
             url = server->url(QStringLiteral("/big"));
         },
         Qt::BlockingQueuedConnection);
     const auto stop = qScopeGuard([&] {
-        QMetaObject::invokeMethod(&anchor, [&] { server.reset(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &anchor, [&] { server.reset(); }, Qt::BlockingQueuedConnection);
         thread.quit();
         thread.wait();
     });
 
     try {
-        runTask(HTTP::json(url, "GET", {}, std::nullopt, 60));
+        const auto body = withBody ? std::optional<QJsonValue>(QJsonObject{{"text", "t"}}) : std::nullopt;
+        runTask(HTTP::json(url, method, {}, body, 60));
         QFAIL("expected the cap to stop the answer");
     } catch (const AppError &error) {
         QCOMPARE(error.text(), HTTP::tooLargeText());
