@@ -126,6 +126,45 @@ QNetworkAccessManager &client()
     return *manager;
 }
 
+Traffic &traffic()
+{
+    static auto *const traffic = new Traffic;
+    return *traffic;
+}
+
+// One request's place in traffic(), from its start until it ends, however it ends.
+class TrafficEntry
+{
+public:
+    TrafficEntry()
+    {
+        ++traffic().m_inFlight;
+        ++traffic().m_unsent;
+        Q_EMIT traffic().changed();
+    }
+    ~TrafficEntry()
+    {
+        --traffic().m_inFlight;
+        if (!m_sent)
+            --traffic().m_unsent;
+        Q_EMIT traffic().changed();
+    }
+    TrafficEntry(const TrafficEntry &) = delete;
+    TrafficEntry &operator=(const TrafficEntry &) = delete;
+
+    void sent()
+    {
+        if (m_sent)
+            return;
+        m_sent = true;
+        --traffic().m_unsent;
+        Q_EMIT traffic().changed();
+    }
+
+private:
+    bool m_sent = false;
+};
+
 QCoro::Task<Response> json(QUrl url, QByteArray method, Headers headers, std::optional<QJsonValue> body, double timeout,
                            qint64 maxBytes)
 {
@@ -184,7 +223,11 @@ QCoro::Task<RawResponse> send(QUrl url, QByteArray method, Headers headers, std:
     });
     deadline.start(std::chrono::milliseconds(qRound64(qMax(0.0, timeout * timeoutScale()) * 1000)));
 
-    QObject::connect(reply.get(), &QNetworkReply::requestSent, &scope, [&] { sent = true; });
+    TrafficEntry entry;
+    QObject::connect(reply.get(), &QNetworkReply::requestSent, &scope, [&] {
+        sent = true;
+        entry.sent();
+    });
     // The body is read as it arrives, so that an oversized one is dropped before it fills memory.
     const auto tooLarge = [&] {
         stopped = Stop::TooLarge;

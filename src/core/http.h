@@ -4,6 +4,7 @@
 #include <QCoro/QCoroTask>
 #include <QJsonValue>
 #include <QMap>
+#include <QObject>
 #include <QUrl>
 
 #include <optional>
@@ -67,5 +68,25 @@ struct RawResponse
 
 // The process-wide client every request goes through (created on first use, on the main thread).
 [[nodiscard]] QNetworkAccessManager &client();
+
+// The requests under way in this process, and how many of them are not yet written out whole: once a request
+// is out, the server acts on it whether or not this process stays for the answer.
+class Traffic : public QObject
+{
+    Q_OBJECT
+
+public:
+    [[nodiscard]] int inFlight() const { return m_inFlight; }
+    [[nodiscard]] int unsent() const { return m_unsent; }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    friend class TrafficEntry;
+    int m_inFlight = 0;
+    int m_unsent = 0;
+};
+[[nodiscard]] Traffic &traffic();
 
 } // namespace HTTP
