@@ -14,7 +14,7 @@ namespace Commands {
 
 namespace {
 
-constexpr std::chrono::seconds kUsageWait{10};
+constexpr std::chrono::seconds kUsageWait{3};
 const QString kUsage = QStringLiteral("scrivlo file ACTION FILE [-o FILE] | scrivlo file --list FILE");
 
 QString offered(const QList<FileAction> &actions)

@@ -11,7 +11,7 @@ namespace Commands {
 
 namespace {
 
-constexpr std::chrono::seconds kUsageWait{10};
+constexpr std::chrono::seconds kUsageWait{3};
 
 } // namespace
 
@@ -41,7 +41,8 @@ QCoro::Task<int> runCommand(Services &services, Io &io, QStringList args)
     if (!answer.endsWith(u'\n'))
         io.out << '\n';
     io.out.flush();
-    // The answer is out; the run's count in the account gets a short while of its own, never more.
+    // The answer is out; the exit waits only until the run's count in the account has gone out (the database
+    // acts on it without us), and never longer than a short while when the way there is slow.
     co_await services.usage.settle(kUsageWait);
     co_return 0;
 }

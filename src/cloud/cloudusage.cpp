@@ -23,6 +23,11 @@ bool CloudUsage::isAvailable() const
     return m_auth.isSignedIn();
 }
 
+QCoro::Task<> CloudUsage::prepare()
+{
+    co_await m_auth.token(); // kept in memory: the write's own request then asks for it without waiting
+}
+
 QCoro::Task<> CloudUsage::increment(QString day, DayStat add)
 {
     const QString path = QStringLiteral("users/") + m_auth.user()->uid + QStringLiteral("/byok/") + day;

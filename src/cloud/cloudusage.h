@@ -13,6 +13,7 @@ public:
     CloudUsage(AuthService &auth, Firestore &database);
 
     [[nodiscard]] bool isAvailable() const override;
+    [[nodiscard]] QCoro::Task<> prepare() override;
     [[nodiscard]] QCoro::Task<> increment(QString day, DayStat add) override;
     [[nodiscard]] QCoro::Task<QMap<QString, DayStat>> read(QString collection, QString since) override;
 

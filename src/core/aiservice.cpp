@@ -26,6 +26,18 @@ const QString kFence = QStringLiteral("```");
 const QString kOpenMarker = QStringLiteral("<<<");
 const QString kCloseMarker = QStringLiteral(">>>");
 
+// The service's own refusal once the day's allowance is spent: its object carries the top-level message to
+// show (or nothing at all). A 429 from anything in between (a gateway or load balancer, the service's own
+// connection limit, an overloaded upstream) has another shape, such as only a nested `error`, and says
+// nothing about the allowance.
+bool isAllowanceAnswer(const std::optional<QJsonValue> &body)
+{
+    if (!body || !body->isObject())
+        return false;
+    const QJsonObject object = body->toObject();
+    return object.isEmpty() || Json::string(object, u"message").has_value();
+}
+
 } // namespace
 
 AIService::AIService(AppSettings &settings, SecretStore &secrets, TokenProvider &auth, UsageService &usage,
@@ -130,7 +142,7 @@ QCoro::Task<RunResult> AIService::runScrivlo(QString instruction, QString text)
             co_return result;
         }
         const std::optional<QString> message = Json::string(answer, u"message");
-        if (response.status == 429 && !fromService)
+        if (response.status == 429 && !isAllowanceAnswer(response.body))
             throw AppError::message(QStringLiteral(
                 "Scrivlo AI is getting too many requests right now (error 429). Please try again in a moment."));
         if (response.status == 429) {

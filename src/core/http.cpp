@@ -24,6 +24,11 @@ struct DeleteLater
 // Far more than any server of ours sends; a loop ends at the first repeat long before Qt's own 50.
 constexpr int kMaxRedirects = 10;
 
+// How much of an answer Qt's network thread may hold before we have read it. Without a bound it reads a
+// chunked answer as fast as the socket delivers, and the size cap would only be checked after hundreds of
+// megabytes had piled up in the queue between the threads.
+constexpr qint64 kReadBufferBytes = qint64(1) << 20;
+
 bool isTransportError(QNetworkReply::NetworkError error)
 {
     // Connection-level (1–99) and proxy (101–199) errors never carry an answer; content, protocol and
@@ -39,6 +44,21 @@ QString causeOf(bool deadline, bool tooLarge, QNetworkReply::NetworkError error)
     if (tooLarge)
         return QStringLiteral("answer too large");
     return QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error));
+}
+
+// A body shorter than the length its headers announced never came whole, whatever the transport said. A
+// compressed body's length counts the compressed bytes, which are not what we read.
+bool shorterThanAnnounced(const QNetworkReply &reply, const QByteArray &received)
+{
+    bool known = false;
+    const qint64 announced = reply.rawHeader("Content-Length").trimmed().toLongLong(&known);
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    if (!known || !(encoding.isEmpty() || encoding == "identity"))
+        return false;
+    if (reply.operation() == QNetworkAccessManager::HeadOperation)
+        return false;
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return status != 204 && status != 304 && received.size() < announced;
 }
 
 double initialTimeoutScale()
@@ -89,6 +109,11 @@ QString noAnswerText()
                           "and try again.");
 }
 
+QString cutOffText()
+{
+    return QStringLiteral("The answer was cut off: the connection broke before all of it arrived. Please try again.");
+}
+
 QString notHttpText()
 {
     return QStringLiteral("The server's answer couldn't be read. A network login page or proxy may be in the way: "
@@ -100,6 +125,45 @@ QNetworkAccessManager &client()
     static auto *const manager = new QNetworkAccessManager;
     return *manager;
 }
+
+Traffic &traffic()
+{
+    static auto *const traffic = new Traffic;
+    return *traffic;
+}
+
+// One request's place in traffic(), from its start until it ends, however it ends.
+class TrafficEntry
+{
+public:
+    TrafficEntry()
+    {
+        ++traffic().m_inFlight;
+        ++traffic().m_unsent;
+        Q_EMIT traffic().changed();
+    }
+    ~TrafficEntry()
+    {
+        --traffic().m_inFlight;
+        if (!m_sent)
+            --traffic().m_unsent;
+        Q_EMIT traffic().changed();
+    }
+    TrafficEntry(const TrafficEntry &) = delete;
+    TrafficEntry &operator=(const TrafficEntry &) = delete;
+
+    void sent()
+    {
+        if (m_sent)
+            return;
+        m_sent = true;
+        --traffic().m_unsent;
+        Q_EMIT traffic().changed();
+    }
+
+private:
+    bool m_sent = false;
+};
 
 QCoro::Task<Response> json(QUrl url, QByteArray method, Headers headers, std::optional<QJsonValue> body, double timeout,
                            qint64 maxBytes)
@@ -132,6 +196,7 @@ QCoro::Task<RawResponse> send(QUrl url, QByteArray method, Headers headers, std:
 
     std::unique_ptr<QNetworkReply, DeleteLater> reply(body ? client().sendCustomRequest(request, method, *body)
                                                            : client().sendCustomRequest(request, method));
+    reply->setReadBufferSize(kReadBufferBytes);
 
     // Why we stopped the exchange ourselves, if we did: abort() alone reads like any cancelled transfer.
     enum class Stop { None, Deadline, TooLarge };
@@ -140,6 +205,13 @@ QCoro::Task<RawResponse> send(QUrl url, QByteArray method, Headers headers, std:
     bool sent = false;
     // The connections below reach this frame's locals: they end with it.
     QObject scope;
+
+    // Qt hands the size to its network thread only once that thread has the request: a request with a body
+    // gets there later than this call, and would read unbounded. Told again as the thread starts on it.
+    QObject::connect(reply.get(), &QNetworkReply::socketStartedConnecting, &scope,
+                     [&] { reply->setReadBufferSize(kReadBufferBytes); });
+    QObject::connect(reply.get(), &QNetworkReply::requestSent, &scope,
+                     [&] { reply->setReadBufferSize(kReadBufferBytes); });
 
     // A deadline for the whole exchange: the transfer time-out alone never trips on a slowly dripping body.
     QTimer deadline;
@@ -151,7 +223,11 @@ QCoro::Task<RawResponse> send(QUrl url, QByteArray method, Headers headers, std:
     });
     deadline.start(std::chrono::milliseconds(qRound64(qMax(0.0, timeout * timeoutScale()) * 1000)));
 
-    QObject::connect(reply.get(), &QNetworkReply::requestSent, &scope, [&] { sent = true; });
+    TrafficEntry entry;
+    QObject::connect(reply.get(), &QNetworkReply::requestSent, &scope, [&] {
+        sent = true;
+        entry.sent();
+    });
     // The body is read as it arrives, so that an oversized one is dropped before it fills memory.
     const auto tooLarge = [&] {
         stopped = Stop::TooLarge;
@@ -208,7 +284,15 @@ QCoro::Task<RawResponse> send(QUrl url, QByteArray method, Headers headers, std:
         // Qt reads an answer that is not HTTP as the server hanging up, like a reset: both are no answer.
         if (error == QNetworkReply::RemoteHostClosedError && sent && !status.isValid())
             throw AppError::message(noAnswerText());
+        // A status arrived, so the connection was made: what broke was the answer, not the way to the server.
+        if (status.isValid())
+            throw AppError::message(cutOffText());
         throw AppError::message(AppError::connectionText());
+    }
+    if (shorterThanAnnounced(*reply, received)) {
+        qCDebug(lcCore).noquote() << method << where << "failed: body shorter than its Content-Length"
+                                  << status.toInt();
+        throw AppError::message(cutOffText());
     }
     qCDebug(lcCore).noquote() << method << where << status.toInt();
     co_return RawResponse{status.toInt(), received};

@@ -4,6 +4,7 @@
 #include <QCoro/QCoroTask>
 #include <QJsonValue>
 #include <QMap>
+#include <QObject>
 #include <QUrl>
 
 #include <optional>
@@ -37,6 +38,8 @@ void setTimeoutScale(double scale);
 [[nodiscard]] QString redirectLoopText();
 [[nodiscard]] QString notHttpText();
 [[nodiscard]] QString noAnswerText();
+// The connection was made and an answer began, but it broke off before the whole answer arrived.
+[[nodiscard]] QString cutOffText();
 
 // Sends `body` (an object or array) as JSON with Content-Type "application/json", which wins over a
 // Content-Type in `headers`; a request without a body carries no Content-Type. `timeout` (seconds) bounds
@@ -65,5 +68,25 @@ struct RawResponse
 
 // The process-wide client every request goes through (created on first use, on the main thread).
 [[nodiscard]] QNetworkAccessManager &client();
+
+// The requests under way in this process, and how many of them are not yet written out whole: once a request
+// is out, the server acts on it whether or not this process stays for the answer.
+class Traffic : public QObject
+{
+    Q_OBJECT
+
+public:
+    [[nodiscard]] int inFlight() const { return m_inFlight; }
+    [[nodiscard]] int unsent() const { return m_unsent; }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    friend class TrafficEntry;
+    int m_inFlight = 0;
+    int m_unsent = 0;
+};
+[[nodiscard]] Traffic &traffic();
 
 } // namespace HTTP

@@ -160,6 +160,14 @@ void check(Provider provider, int status, const std::optional<QJsonValue> &body)
     if (status > 0 && status < 300) // 0 means no HTTP answer: an error like any other
         return;
     const QString title = Providers::title(provider);
+    // Every provider explains a refused key in a JSON object; a page in its place (a proxy's or a firewall's
+    // "403 Forbidden") comes from something in between and says nothing about the key.
+    const bool fromProvider = body && body->isObject();
+    if ((status == 401 || status == 403) && !fromProvider)
+        throw AppError::message(title
+                                + QStringLiteral(" couldn't be reached: something on your network, such as a "
+                                                 "proxy or firewall, refused the request (error ")
+                                + QString::number(status) + QStringLiteral(")."));
     if (status == 401 || status == 403)
         throw AppError::message(title + QStringLiteral(" rejected your API key. Check it in Settings → AI Model."));
     if (status == 429)

@@ -1,12 +1,15 @@
 #include "core/usageservice.h"
 
 #include "core/apperror.h"
+#include "core/http.h"
 #include "core/log.h"
 #include "core/usagebackend.h"
 
 #include <QCoro/QCoroSignal>
 #include <QLocale>
 #include <QTimeZone>
+
+#include <algorithm>
 
 DayStat &DayStat::operator+=(const DayStat &other)
 {
@@ -18,7 +21,9 @@ DayStat &DayStat::operator+=(const DayStat &other)
 
 UsageService::UsageService(QObject *parent)
     : QObject(parent)
-{ }
+{
+    connect(&HTTP::traffic(), &HTTP::Traffic::changed, this, &UsageService::checkHandedOff);
+}
 
 QString UsageService::dayKey(const QDateTime &instant)
 {
@@ -37,22 +42,49 @@ void UsageService::recordOwnKey(qint64 tokens, qint64 seconds)
 QCoro::Task<> UsageService::sendOwnKey(QString day, DayStat add)
 {
     ++m_pending; // before the first suspension: the task starts at once
+    bool writing = false;
     try {
+        co_await m_backend->prepare();
+        ++m_writing;
+        writing = true;
         co_await m_backend->increment(day, add);
     } catch (const std::exception &error) {
         Log::swallowed(error, "Counting the run in the account", lcCore()); // attempted once; the local count stays
     }
+    if (writing)
+        --m_writing;
     if (--m_pending == 0)
         Q_EMIT settled();
+    checkHandedOff();
+}
+
+void UsageService::checkHandedOff()
+{
+    // Said once per wait: a signal queued twice for one awaiter would wake it after it is gone.
+    if (m_settling > 0 && handedOff()) {
+        m_settling = 0;
+        Q_EMIT handedOffNow();
+    }
+}
+
+bool UsageService::handedOff() const
+{
+    // Every recording has started its own request (it no longer waits for its token), and every request
+    // under way is written out.
+    const HTTP::Traffic &traffic = HTTP::traffic();
+    return m_pending == 0 || (m_writing == m_pending && traffic.inFlight() > 0 && traffic.unsent() == 0);
 }
 
 QCoro::Task<> UsageService::settle(std::chrono::milliseconds limit)
 {
-    if (m_pending == 0)
+    if (handedOff())
         co_return;
-    const auto done = co_await qCoro(this, &UsageService::settled, limit);
-    if (!done)
+    ++m_settling;
+    const auto done = co_await qCoro(this, &UsageService::handedOffNow, limit);
+    if (!done) {
+        m_settling = std::max(0, m_settling - 1);
         qCDebug(lcCore) << "Gave up waiting for" << m_pending << "usage recordings";
+    }
 }
 
 QCoro::Task<> UsageService::refresh()

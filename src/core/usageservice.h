@@ -58,7 +58,9 @@ public:
     // Counts one own-key run today at once, and in the account's document in the background when one is
     // signed in: a slow or failing database never holds up or fails the run.
     void recordOwnKey(qint64 tokens, qint64 seconds);
-    // Waits until the background recordings are done, for at most `limit` (before a process exits).
+    // Waits, for at most `limit`, until the background recordings are handed off (before a process exits):
+    // each is done, or its request is written out whole, so that the database counts the run without this
+    // process staying for the answer.
     [[nodiscard]] QCoro::Task<> settle(std::chrono::milliseconds limit);
     [[nodiscard]] int pendingRecordings() const { return m_pending; }
     // Counts one hosted run; with `remaining`, today's count follows the service's own: 50 − remaining.
@@ -90,10 +92,13 @@ public:
 Q_SIGNALS:
     void changed();
     void settled(); // the last background recording is done
+    void handedOffNow(); // what settle() waits for has happened
 
 private:
     [[nodiscard]] QString today() const { return dayKey(m_now()); }
     [[nodiscard]] QCoro::Task<> sendOwnKey(QString day, DayStat add);
+    [[nodiscard]] bool handedOff() const;
+    void checkHandedOff();
 
     QMap<QString, DayStat> m_scrivlo;
     QMap<QString, DayStat> m_ownKey;
@@ -102,6 +107,8 @@ private:
     bool m_hostedUnknown = false;
     bool m_ownUnknown = false;
     int m_pending = 0;
+    int m_writing = 0; // recordings whose own request has started
+    int m_settling = 0; // settle() calls waiting for the hand-off
     std::optional<QString> m_refreshError;
     UsageBackend *m_backend = nullptr;
     std::function<QDateTime()> m_now = &QDateTime::currentDateTimeUtc;

@@ -5,6 +5,8 @@
 #include "files/localtools.h"
 #include "files/reflow.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <map>
 
@@ -35,25 +37,83 @@ QStringList csvFields(QStringView line)
     return fields;
 }
 
+QList<QStringView> csvRecords(QStringView csv)
+{
+    QList<QStringView> records;
+    qsizetype start = 0;
+    bool quoting = false;
+    bool quotedFromStart = false; // the open quote began its field, so the field may span lines
+    bool fieldBlank = true; // nothing but spaces and tabs in the field so far
+    qsizetype spanningFrom = -1; // the record's start while its quoted field spans a line break
+    for (qsizetype i = 0; i < csv.size(); ++i) {
+        const QChar c = csv[i];
+        if (c == u'"') {
+            if (quoting && i + 1 < csv.size() && csv[i + 1] == u'"') {
+                ++i;
+            } else {
+                quoting = !quoting;
+                quotedFromStart = quoting && fieldBlank;
+            }
+            fieldBlank = false;
+        } else if (Lines::isBreak(c)) {
+            const qsizetype end = i;
+            if (c == u'\r' && i + 1 < csv.size() && csv[i + 1] == u'\n')
+                ++i;
+            if (quoting && quotedFromStart) {
+                spanningFrom = start;
+                continue;
+            }
+            // A quote opened inside a field (an inch mark, a stray quote) never carries a row past its line.
+            records.append(csv.sliced(start, end - start));
+            start = i + 1;
+            quoting = false;
+            fieldBlank = true;
+            spanningFrom = -1;
+        } else if (c == u',' && !quoting) {
+            fieldBlank = true;
+        } else if (c != u' ' && c != u'\t') {
+            fieldBlank = false;
+        }
+    }
+    if (quoting && spanningFrom >= 0) {
+        // The quote that spans lines never closes: it was no quoted field, so its lines stay rows of their own.
+        records.append(Lines::split(csv.sliced(spanningFrom)));
+        return records;
+    }
+    records.append(csv.sliced(start));
+    return records;
+}
+
 Deduplicated csvRemoveDuplicateRows(const QString &csv)
 {
-    const QList<QStringView> lines = Lines::split(csv);
-    const QStringView header = lines.first();
-    QString rest;
-    rest.reserve(csv.size());
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        if (i > 1)
-            rest += u'\n';
-        rest += lines[i];
+    const QList<QStringView> records = csvRecords(csv);
+    // As removeDuplicateLines, a row at a time: blank rows stay, a row compares trimmed of spaces and tabs
+    // and is written as it was (a quoted line break inside it included).
+    QSet<QStringView> seen;
+    seen.reserve(records.size());
+    Deduplicated rows;
+    rows.text.reserve(csv.size());
+    rows.text += records.first(); // the header always stays
+    for (qsizetype i = 1; i < records.size(); ++i) {
+        const QStringView key = Reflow::trimmedBlank(records[i]);
+        if (!key.isEmpty()) {
+            if (seen.contains(key)) {
+                ++rows.removed;
+                continue;
+            }
+            seen.insert(key);
+        }
+        rows.text += u'\n';
+        rows.text += records[i];
     }
-    Deduplicated rows = removeDuplicateLines(rest);
-    rows.text = header + u'\n' + rows.text;
+    if (records.size() == 1)
+        rows.text += u'\n'; // a header alone still ends with the break before its (empty) rows
     return rows;
 }
 
 QByteArray csvToJSON(const QString &csv)
 {
-    QList<QStringView> lines = Lines::split(csv);
+    QList<QStringView> lines = csvRecords(csv);
     lines.removeIf([](QStringView line) { return Reflow::trimmedBlank(line).isEmpty(); });
     if (lines.isEmpty())
         throw AppError::message(QStringLiteral("This CSV is empty."));

@@ -11,7 +11,7 @@
 // The on-device file tools behind the file actions and `scrivlo tool`: pure functions, nothing touches the
 // network. Failures the user sees are AppError messages. Where each lives:
 //   texttools.cpp       stats, removeDuplicateLines, sortLines
-//   csvtools.cpp        csvFields, csvRemoveDuplicateRows, csvToJSON, jsonToCSV
+//   csvtools.cpp        csvFields, csvRecords, csvRemoveDuplicateRows, csvToJSON, jsonToCSV
 //   jsontext.cpp        jsonFormatted (the exact-number JSON reader and writer)
 //   pdftext.cpp         pdfText (Poppler)
 //   paragraphs.cpp      paragraphs
@@ -43,7 +43,10 @@ struct Deduplicated
 
 // The fields of one comma-separated line, trimmed of spaces and tabs; "" inside quotes is one quote.
 [[nodiscard]] QStringList csvFields(QStringView line);
-// The header stays; later copies of a row are dropped.
+// The rows of a CSV text: split at line breaks, except inside a field quoted from its start (RFC 4180), whose
+// line breaks belong to the row. A quote that opens inside a field, or that never closes, ends at its line.
+[[nodiscard]] QList<QStringView> csvRecords(QStringView csv);
+// The header stays; later copies of a row are dropped. Rows are records (csvRecords), joined with "\n".
 [[nodiscard]] Deduplicated csvRemoveDuplicateRows(const QString &csv);
 // A pretty JSON array of one object per row, keys sorted, every value a string.
 [[nodiscard]] QByteArray csvToJSON(const QString &csv);

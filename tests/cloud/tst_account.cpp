@@ -280,6 +280,7 @@ void TestAccount::ownKeyRunsReachTheAccount()
     runTask(d->usage.settle(std::chrono::seconds(10)));
     d->usage.recordOwnKey(8, 10);
     runTask(d->usage.settle(std::chrono::seconds(10)));
+    QTRY_COMPARE(d->usage.pendingRecordings(), 0); // settle() stops once the counts are out: here, the answers too
 
     auto other = device(); // the same account started afresh, with nothing counted locally
     other->secrets.items = d->secrets.items;
@@ -684,8 +685,8 @@ void TestAccount::usageUnderFaultsNeverFailsTheRun()
     d->usage.recordOwnKey(12, 30);
     QCOMPARE(d->usage.totals(1), (DayStat{1, 12, 30}));
     QCOMPARE(d->usage.pendingRecordings(), 1);
-    runTask(d->usage.settle(std::chrono::seconds(20)));
-    QCOMPARE(d->usage.pendingRecordings(), 0);
+    runTask(d->usage.settle(std::chrono::seconds(20))); // returns once the count is out, or at the limit
+    QTRY_COMPARE_WITH_TIMEOUT(d->usage.pendingRecordings(), 0, 20000); // it gave up on its own
     QVERIFY(d->auth.isSignedIn());
     QVERIFY(d->secrets.items.contains("auth.refreshToken"));
 }

@@ -1,5 +1,6 @@
 #include "cloud/firestore.h"
 #include "core/apperror.h"
+#include "core/http.h"
 #include "fakes.h"
 #include "loopbackserver.h"
 #include "taskrunner.h"
@@ -65,7 +66,7 @@ void TestFirestore::statusesBecomeTheSyncMessage_data()
     QTest::newRow("401 expires the token")
         << ScriptedReply::json(401, {}) << "Couldn't sync with your account (error 401). Please try again." << 1;
     QTest::newRow("dropped") << ScriptedReply::json(200, {}).endingWith(ScriptedReply::Ending::CutMidBody)
-                             << "Can't connect. Check your internet connection and try again." << 0;
+                             << HTTP::cutOffText() << 0;
 }
 
 void TestFirestore::statusesBecomeTheSyncMessage()

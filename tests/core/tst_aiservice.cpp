@@ -155,13 +155,28 @@ void TestAIService::hostedRun_data()
                                       << qint64(0) << 1;
     QTest::newRow("200 huge body") << Replies{ScriptedReply::fault(Fault::HugeBody)} << ""
                                    << message(HTTP::tooLargeText()) << qint64(0) << 1;
+    const Fail tooMany
+        = message("Scrivlo AI is getting too many requests right now (error 429). Please try again in a moment.");
     QTest::newRow("proxy's 429 page is not the daily limit")
-        << Replies{ScriptedReply::fault(Fault::HtmlPage, 429)} << ""
-        << message("Scrivlo AI is getting too many requests right now (error 429). Please try again in a moment.")
-        << qint64(0) << 1;
-    QTest::newRow("connection cut mid-answer")
-        << Replies{ok.endingWith(ScriptedReply::Ending::CutMidBody)} << ""
-        << message("Can't connect. Check your internet connection and try again.") << qint64(0) << 1;
+        << Replies{ScriptedReply::fault(Fault::HtmlPage, 429)} << "" << tooMany << qint64(0) << 1;
+    // Only the service's own refusal, with its top-level message, spends the day; JSON from anything else
+    // that is overloaded does not.
+    QTest::newRow("the service's own allowance answer")
+        << Replies{ScriptedReply::json(429, json(R"({"error":{"code":429,"message":"Used up.",
+                                                  "status":"RESOURCE_EXHAUSTED"},"message":"Used up."})"))}
+        << "" << limit("Used up.") << qint64(50) << 1;
+    QTest::newRow("upstream's JSON 429 is not the daily limit") << Replies{ScriptedReply::json(
+        429, json(R"({"error":{"message":"Rate limit reached for requests","type":"requests"}})"))}
+                                                                << "" << tooMany << qint64(0) << 1;
+    QTest::newRow("the service's connection limit is not the daily limit")
+        << Replies{ScriptedReply::json(429, json(R"({"error":{"code":429,"message":"Too many connections.",
+                                                  "status":"RESOURCE_EXHAUSTED"}})"))}
+        << "" << tooMany << qint64(0) << 1;
+    QTest::newRow("429 with only an error string")
+        << Replies{ScriptedReply::json(429, json(R"({"error":"busy"})"))} << "" << tooMany << qint64(0) << 1;
+    QTest::newRow("429 array") << Replies{ScriptedReply::json(429, QJsonArray{1})} << "" << tooMany << qint64(0) << 1;
+    QTest::newRow("connection cut mid-answer") << Replies{ok.endingWith(ScriptedReply::Ending::CutMidBody)} << ""
+                                               << message(HTTP::cutOffText()) << qint64(0) << 1;
 }
 
 void TestAIService::hostedRun()

@@ -6,7 +6,9 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 
 using namespace std::chrono_literals;
 using TestSupport::LoopbackServer;
@@ -31,6 +33,10 @@ private Q_SLOTS:
     void transportFailuresReadAsTheirCause_data();
     void transportFailuresReadAsTheirCause();
     void capFollowsTheCaller();
+    void capStopsTheSenderEarly_data();
+    void capStopsTheSenderEarly();
+    void bodyShorterThanItsLengthIsCutOff_data();
+    void bodyShorterThanItsLengthIsCutOff();
     void unencodableBodyIsRefusedBeforeSending();
     void errorMessage_data();
     void errorMessage();
@@ -150,7 +156,11 @@ void TestHttp::transportFailuresReadAsTheirCause_data()
     using Fault = ScriptedReply::Fault;
     QTest::newRow("connection refused") << ok << false << 5.0 << cantConnect;
     QTest::newRow("dropped before answering") << ScriptedReply::dropped() << true << 5.0 << HTTP::noAnswerText();
-    QTest::newRow("dropped mid-body") << ok.endingWith(Ending::CutMidBody) << true << 5.0 << cantConnect;
+    // Once an answer began, the connection was made: a break is the answer cut off, never "Can't connect".
+    QTest::newRow("dropped mid-body") << ok.endingWith(Ending::CutMidBody) << true << 5.0 << HTTP::cutOffText();
+    QTest::newRow("error status dropped mid-body")
+        << ScriptedReply::json(500, QJsonObject{{"message", QString(900, u'e')}}).endingWith(Ending::CutMidBody) << true
+        << 5.0 << HTTP::cutOffText();
     QTest::newRow("slow answer past the time-out") << ok.after(3s) << true << 0.3 << timedOut;
     QTest::newRow("body stalls past the time-out") << ok.endingWith(Ending::Stall) << true << 0.3 << timedOut;
     QTest::newRow("error status stalls mid-body")
@@ -159,11 +169,15 @@ void TestHttp::transportFailuresReadAsTheirCause_data()
     QTest::newRow("hang") << ScriptedReply::fault(Fault::Hang) << true << 0.3 << timedOut;
     QTest::newRow("drip") << ScriptedReply::fault(Fault::Drip) << true << 0.5 << timedOut;
     QTest::newRow("reset") << ScriptedReply::fault(Fault::Reset) << true << 5.0 << HTTP::noAnswerText();
-    QTest::newRow("truncated") << ScriptedReply::fault(Fault::Truncated) << true << 5.0 << cantConnect;
+    QTest::newRow("truncated") << ScriptedReply::fault(Fault::Truncated) << true << 5.0 << HTTP::cutOffText();
     QTest::newRow("gzip garbage") << ScriptedReply::fault(Fault::GzipGarbage) << true << 5.0 << unreadable;
     QTest::newRow("huge body") << ScriptedReply::fault(Fault::HugeBody) << true << 20.0 << HTTP::tooLargeText();
     QTest::newRow("huge error body") << ScriptedReply::fault(Fault::HugeBody, 500) << true << 20.0
                                      << HTTP::tooLargeText();
+    QTest::newRow("huge chunked body") << ScriptedReply::fault(Fault::HugeChunkedBody) << true << 20.0
+                                       << HTTP::tooLargeText();
+    QTest::newRow("huge chunked error body")
+        << ScriptedReply::fault(Fault::HugeChunkedBody, 500) << true << 20.0 << HTTP::tooLargeText();
     QTest::newRow("redirect loop") << ScriptedReply::fault(Fault::RedirectLoop) << true << 5.0
                                    << HTTP::redirectLoopText();
     QTest::newRow("not HTTP") << ScriptedReply::fault(Fault::NotHttp) << true << 5.0 << HTTP::noAnswerText();
@@ -208,6 +222,89 @@ void TestHttp::capFollowsTheCaller()
     } catch (const AppError &error) {
         QCOMPARE(error.text(), HTTP::tooLargeText());
     }
+}
+
+void TestHttp::capStopsTheSenderEarly_data()
+{
+    QTest::addColumn<ScriptedReply>("reply");
+    QTest::addColumn<bool>("withBody"); // a request with a body reaches Qt's network thread later
+    using Fault = ScriptedReply::Fault;
+    const qint64 size = qint64(200) << 20;
+    QTest::newRow("with a length") << ScriptedReply::fault(Fault::HugeBody, 200, size) << false;
+    QTest::newRow("chunked") << ScriptedReply::fault(Fault::HugeChunkedBody, 200, size) << false;
+    QTest::newRow("chunked, asked with a body") << ScriptedReply::fault(Fault::HugeChunkedBody, 200, size) << true;
+}
+
+// However the answer is framed, reading stops at the cap: the server gets to send little more than the cap
+// and what the sockets hold, never the 200 MB (which Qt's network thread would otherwise take in and keep).
+// The server has a thread of its own, as a real one would, so that it can outrun the reader.
+void TestHttp::capStopsTheSenderEarly()
+{
+    QFETCH(ScriptedReply, reply);
+    QFETCH(bool, withBody);
+    const QByteArray method = withBody ? "POST" : "GET";
+    QThread thread;
+    thread.start();
+    QObject anchor;
+    anchor.moveToThread(&thread);
+    std::unique_ptr<LoopbackServer> server;
+    QUrl url;
+    QMetaObject::invokeMethod(
+        &anchor,
+        [&] {
+            server = std::make_unique<LoopbackServer>();
+            server->on(method, QStringLiteral("/big"), reply);
+            url = server->url(QStringLiteral("/big"));
+        },
+        Qt::BlockingQueuedConnection);
+    const auto stop = qScopeGuard([&] {
+        QMetaObject::invokeMethod(
+            &anchor, [&] { server.reset(); }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+    });
+
+    try {
+        const auto body = withBody ? std::optional<QJsonValue>(QJsonObject{{"text", "t"}}) : std::nullopt;
+        runTask(HTTP::json(url, method, {}, body, 60));
+        QFAIL("expected the cap to stop the answer");
+    } catch (const AppError &error) {
+        QCOMPARE(error.text(), HTTP::tooLargeText());
+    }
+    const qint64 streamed = server->bytesStreamed();
+    QVERIFY2(streamed < HTTP::kDefaultMaxBytes + (qint64(24) << 20), qPrintable(QString::number(streamed)));
+}
+
+void TestHttp::bodyShorterThanItsLengthIsCutOff_data()
+{
+    QTest::addColumn<QByteArray>("raw"); // the whole answer as the server writes it before closing
+    QTest::addColumn<QString>("message"); // empty: the answer is whole
+
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+    QTest::newRow("whole") << head + "Content-Length: 2\r\n\r\n{}" << QString();
+    QTest::newRow("one byte short") << head + "Content-Length: 3\r\n\r\n{}" << HTTP::cutOffText();
+    QTest::newRow("headers only") << head + "Content-Length: 10\r\n\r\n" << HTTP::cutOffText();
+    QTest::newRow("no length, ended by the close") << head + "\r\n{\"a\":1}" << QString();
+    QTest::newRow("status line only") << QByteArray("HTTP/1.1 200 OK\r\n") << HTTP::noAnswerText();
+}
+
+// A body shorter than announced never came whole, whatever else happened: the answer was cut off.
+void TestHttp::bodyShorterThanItsLengthIsCutOff()
+{
+    QFETCH(QByteArray, raw);
+    QFETCH(QString, message);
+    LoopbackServer server;
+    ScriptedReply reply;
+    reply.body = raw;
+    reply.ending = Ending::RawThenClose;
+    server.on("GET", QStringLiteral("/x"), reply);
+    QString failure;
+    try {
+        runTask(HTTP::json(server.url(QStringLiteral("/x")), "GET", {}, std::nullopt, 5));
+    } catch (const AppError &error) {
+        failure = error.text();
+    }
+    QCOMPARE(failure, message);
 }
 
 void TestHttp::unencodableBodyIsRefusedBeforeSending()

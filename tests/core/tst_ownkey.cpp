@@ -217,13 +217,21 @@ void TestOwnKey::unreadableAnswersAreErrors_data()
         QTest::newRow(qPrintable(name + "reset"))
             << provider << path << ScriptedReply::fault(Fault::Reset) << HTTP::noAnswerText();
         QTest::newRow(qPrintable(name + "truncated"))
-            << provider << path << ScriptedReply::fault(Fault::Truncated) << AppError::connectionText();
+            << provider << path << ScriptedReply::fault(Fault::Truncated) << HTTP::cutOffText();
         QTest::newRow(qPrintable(name + "gzip garbage"))
             << provider << path << ScriptedReply::fault(Fault::GzipGarbage) << HTTP::notHttpText();
+        for (const int status : {401, 403})
+            QTest::newRow(qPrintable(name + "proxy's html " + QString::number(status)))
+                << provider << path << ScriptedReply::fault(Fault::HtmlPage, status)
+                << Providers::title(provider)
+                    + QStringLiteral(" couldn't be reached: something on your network, such as a proxy or firewall, "
+                                     "refused the request (error %1).")
+                          .arg(status);
     }
 }
 
-// A 2xx that cannot be read is not an empty answer: it says so, and nothing is taken from it.
+// A 2xx that cannot be read is not an empty answer: it says so, and nothing is taken from it. An error page
+// that is not the provider's own is not read as the provider's verdict either.
 void TestOwnKey::unreadableAnswersAreErrors()
 {
     QFETCH(Provider, provider);
@@ -253,8 +261,24 @@ void TestOwnKey::mapsStatusesToMessages_data()
     QTest::newRow("unfollowed redirect") << Provider::OpenAI << 302 << none << "OpenAI: error 302";
     QTest::newRow("401") << Provider::Custom << 401 << QJsonValue(json(R"({"error":{"message":"bad key"}})"))
                          << "Other (OpenAI-compatible) rejected your API key. Check it in Settings → AI Model.";
-    QTest::newRow("403") << Provider::Gemini << 403 << none
+    QTest::newRow("403") << Provider::Gemini << 403
+                         << QJsonValue(json(R"({"error":{"code":403,"message":"Method doesn't allow unregistered "
+                                            "callers.","status":"PERMISSION_DENIED"}})"))
                          << "Google Gemini rejected your API key. Check it in Settings → AI Model.";
+    QTest::newRow("401 with an empty object") << Provider::OpenAI << 401 << QJsonValue(QJsonObject{})
+                                              << "OpenAI rejected your API key. Check it in Settings → AI Model.";
+    // Without the provider's own JSON the refusal came from something in between: nothing is said of the key.
+    QTest::newRow("403 page from a proxy")
+        << Provider::Anthropic << 403 << none
+        << "Claude (Anthropic) couldn't be reached: something on your network, such as a proxy or firewall, "
+           "refused the request (error 403).";
+    QTest::newRow("401 without a body")
+        << Provider::Custom << 401 << none
+        << "Other (OpenAI-compatible) couldn't be reached: something on your network, such as a proxy or firewall, "
+           "refused the request (error 401).";
+    QTest::newRow("403 with a JSON array") << Provider::Gemini << 403 << QJsonValue(QJsonArray{1})
+                                           << "Google Gemini couldn't be reached: something on your network, such "
+                                              "as a proxy or firewall, refused the request (error 403).";
     QTest::newRow("429") << Provider::Anthropic << 429 << none
                          << "Claude (Anthropic) says you've hit a rate or billing limit. Try again later or check "
                             "your account.";

@@ -1,11 +1,50 @@
+#include "core/http.h"
 #include "core/timesaved.h"
+#include "core/usagebackend.h"
 #include "core/usageservice.h"
+#include "loopbackserver.h"
 #include "taskrunner.h"
 
+#include <QCoro/QCoroSignal>
+#include <QJsonObject>
 #include <QTest>
 #include <QTimeZone>
 
+using namespace std::chrono_literals;
+using TestSupport::LoopbackServer;
 using TestSupport::runTask;
+using TestSupport::ScriptedReply;
+
+namespace {
+
+// An account whose usage document is one real request to `url`; with `held`, the write first waits for
+// its token until released().
+class LoopbackBackend : public QObject, public UsageBackend
+{
+    Q_OBJECT
+
+public:
+    QUrl url;
+    bool held = false;
+
+    bool isAvailable() const override { return true; }
+    QCoro::Task<> prepare() override
+    {
+        if (held)
+            co_await qCoro(this, &LoopbackBackend::released);
+    }
+    QCoro::Task<> increment(QString day, DayStat add) override
+    {
+        const QJsonObject count{{QStringLiteral("day"), day}, {QStringLiteral("runs"), add.runs}};
+        co_await HTTP::json(url, QByteArrayLiteral("POST"), {}, count, 2);
+    }
+    QCoro::Task<QMap<QString, DayStat>> read(QString, QString) override { co_return {}; }
+
+Q_SIGNALS:
+    void released();
+};
+
+} // namespace
 
 // Time saved per run, and the daily counters in UTC days.
 class TestUsage : public QObject
@@ -21,6 +60,8 @@ private Q_SLOTS:
     void hostedRunsFollowTheService();
     void seriesSumsBothBucketsEndingToday();
     void clearForgetsEverything();
+    void settleWaitsOnlyUntilTheCountIsOut_data();
+    void settleWaitsOnlyUntilTheCountIsOut();
 };
 
 void TestUsage::secondsSaved_data()
@@ -135,6 +176,39 @@ void TestUsage::clearForgetsEverything()
     QVERIFY(usage.scrivlo().isEmpty() && usage.ownKey().isEmpty());
     QVERIFY(!usage.isLoaded());
     QCOMPARE(usage.totals(30), DayStat{});
+}
+
+void TestUsage::settleWaitsOnlyUntilTheCountIsOut_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::newRow("the count is out, its answer hangs") << false;
+    QTest::newRow("the count still waits for its token") << true;
+}
+
+// A process about to exit stays until its runs' counts have gone out, not for the database's answer (the
+// database acts on a request it has whole); a count that cannot go out is given up after the limit.
+void TestUsage::settleWaitsOnlyUntilTheCountIsOut()
+{
+    QFETCH(bool, held);
+    auto server = std::make_unique<LoopbackServer>();
+    server->on("POST", QStringLiteral("/count"), ScriptedReply::fault(ScriptedReply::Fault::Hang));
+    LoopbackBackend backend;
+    backend.url = server->url(QStringLiteral("/count"));
+    backend.held = held;
+    UsageService usage;
+    usage.setBackend(&backend);
+
+    usage.recordOwnKey(10, 20);
+    runTask(usage.settle(held ? 300ms : 60s));
+    QCOMPARE(usage.pendingRecordings(), 1); // its answer (or its token) never came, and was not waited for
+    QTRY_COMPARE(server->requests(QStringLiteral("/count")).size(), held ? 0 : 1);
+    QCOMPARE(usage.ownKey().value(UsageService::dayKey(QDateTime::currentDateTimeUtc())), (DayStat{1, 10, 20}));
+
+    // The recording ends before its backend goes: its server closes, or its token comes for a closed port.
+    server.reset();
+    Q_EMIT backend.released();
+    QTRY_COMPARE(usage.pendingRecordings(), 0);
+    usage.setBackend(nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestUsage)

@@ -21,6 +21,9 @@ private Q_SLOTS:
     void sortLines();
     void csvFields_data();
     void csvFields();
+    void csvRecords_data();
+    void csvRecords();
+    void csvRemoveDuplicateRows_data();
     void csvRemoveDuplicateRows();
     void csvToJSON_data();
     void csvToJSON();
@@ -124,11 +127,60 @@ void TestTextTools::csvFields()
     QCOMPARE(LocalTools::csvFields(line), expected);
 }
 
+void TestTextTools::csvRecords_data()
+{
+    QTest::addColumn<QString>("csv");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("one row a line") << "a,b\r\n1,2\n\n3" << QStringList{"a,b", "1,2", "", "3"};
+    QTest::newRow("quoted line break stays in its row")
+        << "id,note\n1,\"x\ny\"\n2,z" << QStringList{"id,note", "1,\"x\ny\"", "2,z"};
+    QTest::newRow("quoted CRLF and blank line, spaces before the quote")
+        << "n\r\n  \"a\r\n\r\nb\" \r\nc" << QStringList{"n", "  \"a\r\n\r\nb\" ", "c"};
+    QTest::newRow("doubled quotes do not close the field")
+        << "q\n\"say \"\"hi\"\"\nthen\",1" << QStringList{"q", "\"say \"\"hi\"\"\nthen\",1"};
+    // A quote that opens inside a field is no quoted field: its row ends with its line, as it always did.
+    QTest::newRow("inch mark") << "size,name\n5\" screen,a\n7\" tablet,b"
+                               << QStringList{"size,name", "5\" screen,a", "7\" tablet,b"};
+    QTest::newRow("quote never closes") << "a\n\"b,c\nd\ne" << QStringList{"a", "\"b,c", "d", "e"};
+    QTest::newRow("empty") << "" << QStringList{""};
+}
+
+void TestTextTools::csvRecords()
+{
+    QFETCH(QString, csv);
+    QFETCH(QStringList, expected);
+    QStringList records;
+    for (const QStringView record : LocalTools::csvRecords(csv))
+        records << record.toString();
+    QCOMPARE(records, expected);
+}
+
+void TestTextTools::csvRemoveDuplicateRows_data()
+{
+    QTest::addColumn<QString>("csv");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("removed");
+    QTest::newRow("rows compared trimmed, header kept") << "name,age\nAnn,3\n Ann,3\nBob,4\nname,age"
+                                                        << "name,age\nAnn,3\nBob,4\nname,age" << 1;
+    QTest::newRow("blank rows stay, CRLF becomes LF") << "h\r\n\r\nx\r\n\r\nx"
+                                                      << "h\n\nx\n"
+                                                      << 1;
+    QTest::newRow("header alone") << "h"
+                                  << "h\n"
+                                  << 0;
+    // A quoted line break belongs to its row: such rows are compared whole and written as they were.
+    QTest::newRow("quoted line breaks") << "id,note\n1,\"x\r\ny\"\n1,\"x\r\ny\"\n1,\"x\r\nz\"\ny\""
+                                        << "id,note\n1,\"x\r\ny\"\n1,\"x\r\nz\"\ny\"" << 1;
+}
+
 void TestTextTools::csvRemoveDuplicateRows()
 {
-    const auto result = LocalTools::csvRemoveDuplicateRows(QStringLiteral("name,age\nAnn,3\n Ann,3\nBob,4\nname,age"));
-    QCOMPARE(result.text, QStringLiteral("name,age\nAnn,3\nBob,4\nname,age"));
-    QCOMPARE(result.removed, 1);
+    QFETCH(QString, csv);
+    QFETCH(QString, expected);
+    QFETCH(int, removed);
+    const auto result = LocalTools::csvRemoveDuplicateRows(csv);
+    QCOMPARE(result.text, expected);
+    QCOMPARE(result.removed, removed);
 }
 
 void TestTextTools::csvToJSON_data()
@@ -144,6 +196,13 @@ void TestTextTools::csvToJSON_data()
     QTest::newRow("header only") << "a,b\n" << QByteArray("[]");
     QTest::newRow("quotes and control characters escaped")
         << "q\n\"say \"\"hi\"\"\tnow\"" << QByteArray("[\n  {\n    \"q\": \"say \\\"hi\\\"\\tnow\"\n  }\n]");
+    // Spreadsheets and mail clients export multi-line cells quoted: one row each, the breaks kept.
+    QTest::newRow("quoted line breaks stay in their field")
+        << "name,address\r\nAnn,\"1 Main St\r\nSpringfield\"\r\n\"Bob\nLee\",\"\n\"\r\n"
+        << QByteArray("[\n  {\n    \"address\": \"1 Main St\\r\\nSpringfield\",\n    \"name\": \"Ann\"\n  },\n"
+                      "  {\n    \"address\": \"\\n\",\n    \"name\": \"Bob\\nLee\"\n  }\n]");
+    QTest::newRow("quoted line break in the header")
+        << "\"first\nname\"\nAnn" << QByteArray("[\n  {\n    \"first\\nname\": \"Ann\"\n  }\n]");
 }
 
 void TestTextTools::csvToJSON()

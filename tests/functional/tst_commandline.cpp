@@ -40,6 +40,8 @@ private Q_SLOTS:
     void updateCheckAgainstTheServer();
     void accountServerFaults_data();
     void accountServerFaults();
+    void ownKeyRunLeavesOnceItsCountIsOut();
+    void hugeAnswerKeepsMemoryBounded_data();
     void hugeAnswerKeepsMemoryBounded();
 
 private:
@@ -442,13 +444,64 @@ void TestCommandLine::accountServerFaults()
                  qPrintable(request.path)); // no prompt written, nothing seeded
 }
 
-// A 200 MB answer is abandoned as it arrives: the command's peak memory stays far below the body's size.
+// The account's database takes the run's count and never answers: the answer is printed and the process
+// ends once the count has gone out, without staying for the answer or for its time limit.
+void TestCommandLine::ownKeyRunLeavesOnceItsCountIsOut()
+{
+    if (qEnvironmentVariableIsEmpty("SCRIVLO_TEST_SESSION"))
+        QSKIP("stores a session: needs the private Secret Service of scripts/test");
+    ScrivloServer server;
+    QVERIFY(server.isRunning());
+    m_env.insert("SCRIVLO_BACKEND", server.baseUrl());
+    m_env.insert("SCRIVLO_WEB_API_KEY", server.webApiKey());
+    m_env.insert("SCRIVLO_PROJECT_ID", ScrivloServer::projectId());
+    m_server->on(
+        "POST", "/v1/chat/completions",
+        ScriptedReply::json(
+            200, QJsonObject{{"choices", QJsonArray{QJsonObject{{"message", QJsonObject{{"content", "Fixed."}}}}}}}));
+    QCOMPARE(run({"account", "signup", "--name", "Ann", "--email", "ann@example.org"}, "secret-1").exitCode, 0);
+    QCOMPARE(run({"provider", "openai"}).exitCode, 0);
+    QCOMPARE(run({"key", "set", "openai"}, "sk-e2e").exitCode, 0);
+
+    LoopbackServer database;
+    database.otherwise(ScriptedReply::fault(ScriptedReply::Fault::Hang));
+    m_env.insert("SCRIVLO_FIRESTORE_URL", database.url("/firestore/v1/").toString());
+    m_env.insert("QT_LOGGING_RULES", "scrivlo.core.debug=true"); // says when the wait is given up
+    QElapsedTimer clock;
+    clock.start();
+    // Without a prompt to look up, the run's count is the first thing to need the account's token.
+    const Result result = run({"run", "--instruction", "Fix it.", "some text"});
+    qInfo("the run ended after %lld ms", clock.elapsed());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, QStringLiteral("Fixed.\n"));
+    const auto counted = [&database] {
+        for (const RecordedRequest &request : database.requests())
+            if (request.path.endsWith(":commit"))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY(counted());
+    QVERIFY2(!result.err.contains("Gave up waiting"), qPrintable(result.err));
+    m_env.remove("QT_LOGGING_RULES");
+    QCOMPARE(run({"key", "remove", "openai"}).exitCode, 0);
+}
+
+void TestCommandLine::hugeAnswerKeepsMemoryBounded_data()
+{
+    QTest::addColumn<ScriptedReply>("reply");
+    using Fault = ScriptedReply::Fault;
+    QTest::newRow("with a length") << ScriptedReply::fault(Fault::HugeBody, 200, qint64(200) << 20);
+    QTest::newRow("chunked") << ScriptedReply::fault(Fault::HugeChunkedBody, 200, qint64(200) << 20);
+}
+
+// A 200 MB answer is abandoned as it arrives, however it is framed: the command's peak memory stays far
+// below the body's size.
 void TestCommandLine::hugeAnswerKeepsMemoryBounded()
 {
     if (qEnvironmentVariableIsEmpty("SCRIVLO_TEST_SESSION"))
         QSKIP("stores a key: needs the private Secret Service of scripts/test");
-    m_server->on("POST", "/v1/chat/completions",
-                 ScriptedReply::fault(ScriptedReply::Fault::HugeBody, 200, qint64(200) << 20));
+    QFETCH(ScriptedReply, reply);
+    m_server->on("POST", "/v1/chat/completions", reply);
     QCOMPARE(run({"provider", "openai"}).exitCode, 0);
     QCOMPARE(run({"key", "set", "openai"}, "sk-huge").exitCode, 0);
     const Result result = run({"run", "--instruction", "Shout it.", "hello"});

@@ -57,12 +57,23 @@ void jsonToCsv(const QByteArray &input)
     } catch (const AppError &) { }
 }
 
-// Fields, duplicate rows, and CSV to JSON, whose output must be JSON that reads back unchanged.
+// Rows, fields, duplicate rows, and CSV to JSON, whose output must be JSON that reads back unchanged. Rows
+// are pieces of the text in order, and only a row with a quote in it spans a line break.
 void csv(const QByteArray &input)
 {
     const QString text = QString::fromUtf8(input);
     const qsizetype newline = text.indexOf(u'\n');
     (void)LocalTools::csvFields(QStringView(text).left(newline < 0 ? text.size() : newline));
+    const QList<QStringView> records = LocalTools::csvRecords(text);
+    check(!records.isEmpty());
+    const QChar *after = text.constData();
+    for (const QStringView record : records) {
+        check(record.constData() >= after && record.constData() + record.size() <= text.constData() + text.size());
+        after = record.constData() + record.size();
+        check(record.contains(u'"') || std::none_of(record.begin(), record.end(), [](QChar c) {
+                  return c == u'\n' || c == u'\r' || c == QChar(0x2028);
+              }));
+    }
     const auto rows = LocalTools::csvRemoveDuplicateRows(text);
     check(rows.removed >= 0);
     try {

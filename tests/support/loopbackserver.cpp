@@ -173,6 +173,11 @@ ScriptedReply ScriptedReply::fault(Fault fault, int status, qint64 hugeSize)
         reply.streamSize = hugeSize;
         return reply;
     }
+    case Fault::HugeChunkedBody: {
+        ScriptedReply reply = text(status, R"({"output":")", "application/json").endingWith(Ending::StreamChunked);
+        reply.streamSize = hugeSize;
+        return reply;
+    }
     case Fault::RedirectLoop:
         return text(302, {}).endingWith(Ending::RedirectToSelf);
     case Fault::NotHttp:
@@ -202,6 +207,8 @@ QString ScriptedReply::faultName(Fault fault)
         return QStringLiteral("gzip garbage");
     case Fault::HugeBody:
         return QStringLiteral("huge body");
+    case Fault::HugeChunkedBody:
+        return QStringLiteral("huge chunked body");
     case Fault::RedirectLoop:
         return QStringLiteral("redirect loop");
     case Fault::NotHttp:
@@ -312,7 +319,7 @@ void LoopbackServer::answer(QTcpSocket *socket, const RecordedRequest &request)
     }
     QPointer<QTcpSocket> guarded(socket);
     if (reply.delay.count() > 0)
-        QTimer::singleShot(reply.delay, this, [guarded, reply] { send(guarded, reply); });
+        QTimer::singleShot(reply.delay, this, [this, guarded, reply] { send(guarded, reply); });
     else
         send(guarded, reply);
 }
@@ -331,13 +338,20 @@ void LoopbackServer::send(QPointer<QTcpSocket> socket, const ScriptedReply &repl
         socket->write(reply.body); // and then waits, as a server of another protocol does for its client
         return;
     }
+    if (reply.ending == ScriptedReply::Ending::RawThenClose) {
+        socket->write(reply.body);
+        socket->disconnectFromHost();
+        return;
+    }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     for (const auto &[name, value] : reply.headers)
         head += name + ": " + value + "\r\n";
+    const bool chunked = reply.ending == ScriptedReply::Ending::StreamChunked;
     const qint64 length = reply.ending == ScriptedReply::Ending::Stream ? reply.streamSize : reply.body.size();
-    head += "Content-Length: " + QByteArray::number(length) + "\r\nConnection: close\r\n\r\n";
-    if (reply.ending == ScriptedReply::Ending::Stream)
-        return stream(socket, head, reply.body, reply.streamSize);
+    head += chunked ? QByteArray("Transfer-Encoding: chunked") : "Content-Length: " + QByteArray::number(length);
+    head += "\r\nConnection: close\r\n\r\n";
+    if (reply.ending == ScriptedReply::Ending::Stream || chunked)
+        return stream(socket, head, reply.body, reply.streamSize, chunked, m_streamed);
     if (reply.ending == ScriptedReply::Ending::Drip) {
         socket->write(head);
         return drip(socket, reply.body);
@@ -354,19 +368,32 @@ void LoopbackServer::send(QPointer<QTcpSocket> socket, const ScriptedReply &repl
         socket->disconnectFromHost();
 }
 
-void LoopbackServer::stream(QTcpSocket *socket, QByteArray head, QByteArray prefix, qint64 size)
+void LoopbackServer::stream(QTcpSocket *socket, QByteArray head, QByteArray prefix, qint64 size, bool chunked,
+                            std::shared_ptr<std::atomic<qint64>> streamed)
 {
     // Written as the client takes it, so that neither side ever holds the whole body.
     static constexpr qint64 kChunk = 256 * 1024;
     const QByteArray filler(kChunk, 'x');
+    const auto framed = [chunked](QByteArrayView data) {
+        if (!chunked)
+            return data.toByteArray();
+        return QByteArray::number(data.size(), 16) + "\r\n" + data.toByteArray() + "\r\n";
+    };
     auto sent = std::make_shared<qint64>(0);
-    socket->write(head + prefix);
+    socket->write(head + framed(prefix));
     *sent = prefix.size();
-    const auto more = [socket, sent, size, filler] {
+    *streamed += prefix.size();
+    auto ended = std::make_shared<bool>(false);
+    const auto more = [socket, sent, size, filler, framed, chunked, streamed, ended] {
         while (*sent < size && socket->bytesToWrite() < 4 * kChunk) {
             const qint64 n = std::min<qint64>(kChunk, size - *sent);
-            socket->write(filler.constData(), n);
+            socket->write(framed(QByteArrayView(filler.constData(), n)));
             *sent += n;
+            *streamed += n;
+        }
+        if (*sent >= size && chunked && !*ended) {
+            socket->write("0\r\n\r\n");
+            *ended = true;
         }
         if (*sent >= size && socket->bytesToWrite() == 0)
             socket->disconnectFromHost();

@@ -9,8 +9,11 @@
 #include <QTcpServer>
 #include <QUrl>
 
+#include <atomic>
+
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QTcpSocket;
@@ -44,9 +47,11 @@ struct ScriptedReply
         Stall, // send the headers and half the body, then keep the connection open and silent
         Hang, // accept the request and never answer
         Drip, // send the headers, then the body one byte every 100 ms
-        Raw, // send the body alone, without status line or headers, and close
+        Raw, // send the body alone, without status line or headers, and wait
+        RawThenClose, // send the body alone (an answer written by hand) and close
         RedirectToSelf, // redirect to the very address that was asked for, again and again
         Stream, // announce and send `streamSize` bytes (the body, then filler), a chunk at a time
+        StreamChunked, // the same without announcing a length: chunked transfer coding, as a proxy streams
     };
 
     // The ways a server, a proxy or a captive portal answers badly; fault() scripts each.
@@ -60,6 +65,7 @@ struct ScriptedReply
         EmptyObject,
         GzipGarbage,
         HugeBody,
+        HugeChunkedBody,
         RedirectLoop,
         NotHttp,
     };
@@ -77,7 +83,7 @@ struct ScriptedReply
     [[nodiscard]] static ScriptedReply chatAnswer(const QString &content);
     [[nodiscard]] static ScriptedReply dropped();
     // `fault` with `status` where the fault has one (a 2xx for the unreadable bodies, by default 200).
-    // HugeBody sends `hugeSize` bytes without ever holding them.
+    // HugeBody sends `hugeSize` bytes without ever holding them; HugeChunkedBody the same without a length.
     [[nodiscard]] static ScriptedReply fault(Fault fault, int status = 200, qint64 hugeSize = qint64(64) << 20);
     [[nodiscard]] static QString faultName(Fault fault);
     [[nodiscard]] ScriptedReply after(std::chrono::milliseconds wait) const;
@@ -108,6 +114,9 @@ public:
     void otherwise(ScriptedReply reply) { m_otherwise = std::move(reply); }
 
     [[nodiscard]] const QList<RecordedRequest> &requests() const { return m_requests; }
+    // Body bytes the streamed answers have handed to their sockets so far (what a client made us send); may
+    // be read from another thread than the server's.
+    [[nodiscard]] qint64 bytesStreamed() const { return m_streamed->load(); }
     [[nodiscard]] QList<RecordedRequest> requests(const QString &path) const;
     void clearRequests() { m_requests.clear(); }
 
@@ -119,8 +128,9 @@ private:
     void readFrom(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const RecordedRequest &request);
     [[nodiscard]] ScriptedReply replyFor(const RecordedRequest &request);
-    static void send(QPointer<QTcpSocket> socket, const ScriptedReply &reply);
-    static void stream(QTcpSocket *socket, QByteArray head, QByteArray prefix, qint64 size);
+    void send(QPointer<QTcpSocket> socket, const ScriptedReply &reply);
+    static void stream(QTcpSocket *socket, QByteArray head, QByteArray prefix, qint64 size, bool chunked,
+                       std::shared_ptr<std::atomic<qint64>> streamed);
     static void drip(QTcpSocket *socket, QByteArray body);
 
     QTcpServer m_server;
@@ -129,6 +139,7 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QList<RecordedRequest> m_requests;
     std::optional<ScriptedReply> m_otherwise;
+    std::shared_ptr<std::atomic<qint64>> m_streamed = std::make_shared<std::atomic<qint64>>(0);
 };
 
 } // namespace TestSupport
