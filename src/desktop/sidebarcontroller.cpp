@@ -36,7 +36,7 @@ SidebarController::SidebarController(Parts parts, QWindow *panel, QObject *paren
     m_typingEnd->setInterval(0);
     connect(m_typingEnd, &QTimer::timeout, this, [this] {
         if (!m_navigating) // moving through the panel's controls keeps the keyboard in the panel
-            stopTyping();
+            endTyping();
     });
     if (m_panel) {
         m_panel->installEventFilter(this);
@@ -44,7 +44,7 @@ SidebarController::SidebarController(Parts parts, QWindow *panel, QObject *paren
             // The user turned to another window (a click into it): the panel gives up the keyboard without
             // taking that window's place.
             if (m_typing && m_panel && !m_panel->isActive() && QGuiApplication::focusWindow() != m_panel)
-                stopTyping();
+                endTyping();
         });
     }
     connect(m_animation, &QAbstractAnimation::finished, this, [this] {
@@ -126,11 +126,6 @@ void SidebarController::setTyping(bool typing)
     Q_EMIT typingChanged();
 }
 
-void SidebarController::endTyping()
-{
-    stopTyping();
-}
-
 bool SidebarController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_panel && m_typing && event->type() == QEvent::KeyPress) {
@@ -141,7 +136,7 @@ bool SidebarController::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void SidebarController::stopTyping()
+void SidebarController::endTyping()
 {
     m_typingEnd->stop();
     m_navigating = false;
@@ -161,7 +156,7 @@ void SidebarController::hide()
 {
     if (!m_visible)
         return;
-    stopTyping();
+    endTyping();
     m_visible = false;
     Q_EMIT visibleChanged();
     if (m_panel)

@@ -86,7 +86,6 @@ protected:
 private:
     void coachHotkey(const QString &source);
     void animate(int x, double opacity, bool easeOut, int milliseconds);
-    void stopTyping();
 
     Parts m_parts;
     QPointer<QWindow> m_panel;

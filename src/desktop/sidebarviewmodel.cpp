@@ -18,7 +18,6 @@ SidebarViewModel::SidebarViewModel(Parts parts, QObject *parent)
     m_filter.setSourceModel(&m_parts.list);
     m_filter.setSearch(m_parts.model.search());
     connect(&m_parts.model, &AppModel::searchChanged, this, &SidebarViewModel::searchChanged);
-    connect(&m_parts.list, &QAbstractItemModel::rowsMoved, this, &SidebarViewModel::menuChanged);
     // Whatever changes the searched rows may change the state, the no-match line and the selected row.
     const auto rowsChanged = [this] {
         Q_EMIT listChanged();
