@@ -6,6 +6,8 @@
 #include "platform/clipboardaccess.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QStyleHints>
 
 CardsController::CardsController(Parts parts, QObject *parent)
     : QObject(parent)
@@ -25,6 +27,25 @@ CardsController::CardsController(Parts parts, QObject *parent)
     });
     connect(&m_parts.model, &AppModel::scratchOpenChanged, this, &CardsController::scratchChanged);
     connect(&m_parts.model, &AppModel::scratchTextChanged, this, &CardsController::scratchChanged);
+    connect(&m_parts.model, &AppModel::scratchTextChanged, this, &CardsController::steadyCaretForLongText);
+}
+
+void CardsController::steadyCaretForLongText()
+{
+    // Each blink of the caret lays out again the paragraph it stands in: in a pasted megabyte without line
+    // breaks that kept an idle agent busy. A caret that does not blink costs nothing while the text is long.
+    QStyleHints *hints = QGuiApplication::styleHints();
+    if (!hints)
+        return;
+    const bool steady = m_parts.model.scratchText().size() > kSteadyCaretLength;
+    if (steady == m_blinkBefore.has_value())
+        return;
+    if (steady) {
+        m_blinkBefore = hints->cursorFlashTime();
+        hints->setCursorFlashTime(0);
+    } else {
+        hints->setCursorFlashTime(*std::exchange(m_blinkBefore, std::nullopt));
+    }
 }
 
 bool CardsController::noticeShown() const

@@ -8,6 +8,7 @@
 #include <QtQmlIntegration/qqmlintegration.h>
 
 #include <functional>
+#include <optional>
 
 class AppModel;
 class ClipboardAccess;
@@ -109,6 +110,11 @@ Q_SIGNALS:
     void scratchChanged();
 
 private:
+    void steadyCaretForLongText();
+
+    static constexpr qsizetype kSteadyCaretLength = 200'000;
+
     Parts m_parts;
+    std::optional<int> m_blinkBefore; // the desktop's blink, while a long scratch text holds the caret still
     QTimer m_copiedTimer;
 };

@@ -20,10 +20,12 @@
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -132,6 +134,7 @@ private Q_SLOTS:
     void resultCardButtons();
     void resetDropsTheAccountsResult();
     void cardsFollowTheOutcome();
+    void aLongScratchTextHoldsTheCaretStill();
     void cardsCopyRichAndPlain();
     void cardsNotice();
     void cardsScratchPad();
@@ -772,6 +775,21 @@ void TestAppModel::promptSearch()
     if (!ids.isEmpty())
         QCOMPARE(filter.index(0, 0).data(m_list->roleNames().key("hotKeyLabel")).toString(),
                  HotKeys::describe(Qt::Key(Qt::Key_1 + ids.first().mid(1).toInt())));
+}
+
+// A caret blink lays out its whole paragraph again: with a megabyte pasted into the scratch pad it kept the idle
+// agent busy, so the caret stays still while the text is that long, and blinks as before once it is not.
+void TestAppModel::aLongScratchTextHoldsTheCaretStill()
+{
+    CardsController cards({*m_model, m_fake.clipboard, {}});
+    QStyleHints *hints = QGuiApplication::styleHints();
+    hints->setCursorFlashTime(1000);
+    m_model->setScratchText(QString(300'000, u'x'));
+    QCOMPARE(hints->cursorFlashTime(), 0);
+    m_model->setScratchText(QString(300'001, u'y')); // still long: nothing to put back yet
+    QCOMPARE(hints->cursorFlashTime(), 0);
+    m_model->setScratchText(QStringLiteral("a few words"));
+    QCOMPARE(hints->cursorFlashTime(), 1000);
 }
 
 QTEST_MAIN(TestAppModel)
