@@ -394,6 +394,10 @@ step account status
 kill "$GNOME_KEYRING_PID"
 )sh");
     m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home->path());
+    // No display: the keyring's unlock prompt would open on the test session's screen and take the keyboard
+    // from the desktop tests running beside this one.
+    m_env.remove(QStringLiteral("DISPLAY"));
+    m_env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     const Result result
         = runProcess(QStringLiteral("dbus-run-session"),
                      {QStringLiteral("--"), QStringLiteral("bash"), QStringLiteral("-c"), script}, m_env);
@@ -402,7 +406,7 @@ kill "$GNOME_KEYRING_PID"
         if (line.startsWith(QStringLiteral("step ")))
             steps.append(line.mid(5));
     QVERIFY2(steps.size() == 4, qPrintable(result.out + result.err));
-    const QString locked = SecretStore::unavailableText();
+    const QString locked = SecretStore::lockedText(); // told apart from a missing keyring, with no prompt to wait for
     // Still signed in: a read that failed is no sign-out.
     QCOMPARE(steps[0], QStringLiteral("account status: 0 Signed in as ann@example.org (Ann)."));
     // The key is there, only out of reach: said so, not "Add your OpenAI API key".
