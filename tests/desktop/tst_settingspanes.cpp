@@ -576,23 +576,6 @@ void TestSettingsPanes::statsOfNothing()
     QVERIFY(f.stats.showsMinutesCaption());
 }
 
-namespace {
-
-// The account's usage documents, out of reach: every read fails, as with a failing document store.
-class UnreadableUsage : public UsageBackend
-{
-public:
-    bool isAvailable() const override { return true; }
-    QCoro::Task<> increment(QString, DayStat) override { co_return; }
-    QCoro::Task<QMap<QString, DayStat>> read(QString, QString) override
-    {
-        throw AppError::message(QStringLiteral("Can't connect. Check your internet connection and try again."));
-        co_return {};
-    }
-};
-
-} // namespace
-
 // Figures that could not be read are unknown, not a fresh allowance and zeros; a hosted run's own count, or a
 // later read, makes them known again.
 void TestSettingsPanes::unreadableUsageIsUnknown()

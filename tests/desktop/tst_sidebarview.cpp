@@ -58,19 +58,6 @@ public:
     void log(const QString &name, const QVariantMap &params) override { events.append({name, params}); }
 };
 
-// The account's usage documents, out of reach: every read fails.
-class UnreadableUsage : public UsageBackend
-{
-public:
-    bool isAvailable() const override { return true; }
-    QCoro::Task<> increment(QString, DayStat) override { co_return; }
-    QCoro::Task<QMap<QString, DayStat>> read(QString, QString) override
-    {
-        throw AppError::message(QStringLiteral("Can't connect. Check your internet connection and try again."));
-        co_return {};
-    }
-};
-
 // One computer signed in to an account on the test server, with the sidebar's objects around its store.
 struct Device
 {

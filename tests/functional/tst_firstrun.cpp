@@ -1,3 +1,4 @@
+#include "commandrun.h"
 #include "loopbackserver.h"
 #include "taskrunner.h"
 
@@ -28,12 +29,7 @@ private Q_SLOTS:
     void localServerFromCloneToAnswer();
 
 private:
-    struct Result
-    {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
+    using Result = TestSupport::CommandResult;
     // scripts/run with `args`, in the test's home, finding models at `modelUrls`.
     Result script(const QStringList &args, const QString &modelUrls);
     // `command` in `bash -c` with nothing of the test's environment but what a login would give.
@@ -81,20 +77,7 @@ void TestFirstRun::cleanup()
 TestFirstRun::Result TestFirstRun::start(const QString &program, const QStringList &args,
                                          const QProcessEnvironment &env, const QByteArray &input)
 {
-    // The process runs while this event loop keeps serving the loopback model it reaches.
-    auto task
-        = [](QString program, QStringList args, QProcessEnvironment env, QByteArray input) -> QCoro::Task<Result> {
-        QProcess process;
-        process.setProcessEnvironment(env);
-        co_await qCoro(process).start(program, args);
-        process.write(input);
-        process.closeWriteChannel();
-        co_await qCoro(process).waitForFinished(std::chrono::seconds(60));
-        co_return Result{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                         QString::fromUtf8(process.readAllStandardOutput()),
-                         QString::fromUtf8(process.readAllStandardError())};
-    };
-    return runTask(task(program, args, env, input), std::chrono::seconds(70));
+    return runTask(TestSupport::runCommand(program, args, env, input), std::chrono::seconds(70));
 }
 
 TestFirstRun::Result TestFirstRun::script(const QStringList &args, const QString &modelUrls)

@@ -1,5 +1,6 @@
 #include "cloud/keychain.h"
 #include "core/secretstore.h"
+#include "commandrun.h"
 #include "droppingproxy.h"
 #include "loopbackserver.h"
 #include "scrivloserver.h"
@@ -17,25 +18,7 @@ using namespace TestSupport;
 
 namespace {
 
-struct Result
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-QCoro::Task<Result> runScrivlo(QString program, QStringList args, QProcessEnvironment env, QByteArray input)
-{
-    QProcess process;
-    process.setProcessEnvironment(env);
-    co_await qCoro(process).start(program, args);
-    process.write(input);
-    process.closeWriteChannel();
-    co_await qCoro(process).waitForFinished(std::chrono::seconds(60));
-    co_return Result{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                     QString::fromUtf8(process.readAllStandardOutput()),
-                     QString::fromUtf8(process.readAllStandardError())};
-}
+using Result = CommandResult;
 
 const QString kRefreshPath = QStringLiteral("/securetoken/");
 
@@ -62,7 +45,7 @@ private Q_SLOTS:
 private:
     Result scrivlo(const QStringList &args, const QByteArray &input = {}) const
     {
-        return runTask(runScrivlo(QStringLiteral(SCRIVLO_BINARY), args, m_env, input), std::chrono::seconds(90));
+        return runTask(runCommand(QStringLiteral(SCRIVLO_BINARY), args, m_env, input), std::chrono::seconds(90));
     }
     // The identity token kept in the keyring is dropped, so that the next command must refresh.
     void forgetIdentityToken() { QVERIFY(runTask(Keychain().set(std::nullopt, QStringLiteral("auth.idToken")))); }
@@ -135,8 +118,8 @@ void TestSessions::aLostRefreshAnswerKeepsTheSession()
     if (sideBySide) {
         auto both = [this]() -> QCoro::Task<QList<Result>> {
             const QString program = QStringLiteral(SCRIVLO_BINARY);
-            QCoro::Task<Result> first = runScrivlo(program, {"prompts"}, m_env, {});
-            QCoro::Task<Result> second = runScrivlo(program, {"prompts"}, m_env, {});
+            QCoro::Task<Result> first = runCommand(program, {"prompts"}, m_env, {});
+            QCoro::Task<Result> second = runCommand(program, {"prompts"}, m_env, {});
             const Result a = co_await first;
             const Result b = co_await second;
             co_return QList<Result>{a, b};
@@ -218,7 +201,7 @@ echo "left: $(secret-tool search --all user auth.refreshToken 2>/dev/null | grep
 kill "$keyring"
 )sh");
     const Result result
-        = runTask(runScrivlo(QStringLiteral("dbus-run-session"),
+        = runTask(runCommand(QStringLiteral("dbus-run-session"),
                              {QStringLiteral("--"), QStringLiteral("bash"), QStringLiteral("-c"), script}, m_env, {}),
                   std::chrono::seconds(120));
     QStringList steps; // among whatever the services of that bus print

@@ -3,6 +3,7 @@
 #include "core/apperror.h"
 #include "core/secretstore.h"
 #include "core/tokenprovider.h"
+#include "core/usagebackend.h"
 
 #include <QMap>
 
@@ -56,6 +57,19 @@ public:
     {
         ++expiries;
         ++generation;
+    }
+};
+
+// The account's usage documents, out of reach: every read fails, as with a failing document store.
+class UnreadableUsage : public UsageBackend
+{
+public:
+    bool isAvailable() const override { return true; }
+    QCoro::Task<> increment(QString, DayStat) override { co_return; }
+    QCoro::Task<QMap<QString, DayStat>> read(QString, QString) override
+    {
+        throw AppError::message(QStringLiteral("Can't connect. Check your internet connection and try again."));
+        co_return {};
     }
 };
 
