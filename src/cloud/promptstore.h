@@ -46,6 +46,9 @@ public:
 
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
+    // Whether moves are still being written to the server in the background.
+    [[nodiscard]] bool writingOrders() const { return m_writingOrders; }
+
 Q_SIGNALS:
     void promptsChanged();
     void isLoadingChanged();

@@ -347,6 +347,8 @@ void TestSidebarView::rowMenuMoves()
         QCOMPARE(d->prompts.prompts().first().id, id);
         QVERIFY(!changed.isEmpty());
         QVERIFY(!d->sidebar.menuCanMoveUp());
+        // The order goes to the server in the background: done before the store goes.
+        QTRY_VERIFY_WITH_TIMEOUT(!d->prompts.writingOrders(), 10000);
     }
 }
 
